@@ -35,6 +35,10 @@ std::string CurrentDirectory();
 // the way is missing; EACCES/EPERM/EROFS 5; EEXIST 183; ENOSPC 112; ...
 DWORD ErrorFromErrno(int error, bool parentExists = true);
 
+// The system's text for a Win32 code, as FormatMessage gives it, without its
+// line end; empty for a code the system has no text for.
+std::string SystemMessage(DWORD code);
+
 // True for an entry with no write bit for anyone: the read-only attribute,
 // which the layer honours also for root.
 bool IsReadOnly(const std::filesystem::path& host);

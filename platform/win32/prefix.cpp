@@ -12,6 +12,7 @@
 
 #include "platform/registry/hive.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/replacement.h"
 #include "platform/win32/win32.h"
 
@@ -35,12 +36,10 @@ fs::path HomeFolder() {
   return found->pw_dir;
 }
 
-// The system's text for a Win32 code, without its line end.
+// The system's text for a Win32 code, or its number where it has none.
 std::string SystemReason(DWORD code) {
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-                                      0, text, sizeof text, nullptr);
-  return length >= 2 ? std::string(text, length - 2) : "error " + std::to_string(code);
+  std::string text = SystemMessage(code);
+  return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 // The part of host below base, or nothing where host does not lie under it.

@@ -78,10 +78,8 @@ std::vector<std::string> WrapText(std::string_view text, double maxWidth, const 
 
 std::vector<std::string> FirstLines(std::vector<std::string> lines, std::size_t maxLines,
                                     double maxWidth, const TextWidth& width) {
-  if (lines.size() <= maxLines || maxLines == 0) {
-    if (maxLines == 0) lines.clear();
-    return lines;
-  }
+  if (maxLines == 0) return {};
+  if (lines.size() <= maxLines) return lines;
   lines.resize(maxLines);
   std::string& last = lines.back();
   while (!last.empty() && width(last + std::string(kEllipsis)) > maxWidth) {
