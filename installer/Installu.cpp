@@ -64,15 +64,17 @@ constexpr std::size_t LongestFileName = 12;
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 // An entry that does not start at a root: anything but a drive letter with
-// its colon followed by nothing or a backslash, a UNC name, or a path from the
-// current drive's root. Such an entry would be taken from the current folder,
-// the distribution medium. The empty entry is left to the directory creation,
-// which refuses it.
+// its colon followed by nothing or a separator, a UNC name, or a path from the
+// current drive's root; "\\" and "/" separate alike. Such an entry would be
+// taken from the current folder, the distribution medium. The empty entry is
+// left to the directory creation, which refuses it.
 bool IsRelativeDirectory(std::string_view directory) {
-  if (directory.empty() || directory.front() == '\\') return false;
+  if (directory.empty() || IsPathSeparator(directory.front())) return false;
   const bool drive = directory.size() >= 2 && IsAsciiLetter(directory[0]) && directory[1] == ':';
-  return !(drive && (directory.size() == 2 || directory[2] == '\\'));
+  return !(drive && (directory.size() == 2 || IsPathSeparator(directory[2])));
 }
 
 // True when every destination, directory + "\" + name, fits its path buffer.
@@ -309,15 +311,17 @@ std::string RunAdvice(bool startMenuShortcut, bool desktopIcon) {
   return "Calendar is installed in [" + InstallDir + "].";
 }
 
-// The batch line's destination. A directory whose name cmd would split or
-// read as an operator is quoted, and a % is doubled so it stays a character.
+// The batch line's destination. Its separators are backslashes, since xcopy
+// would read a "/" as the start of a switch. A directory whose name cmd would
+// split or read as an operator is quoted, and a % is doubled so it stays a
+// character.
 // cmd reads the file in the OEM code page, so a character outside ASCII is
 // written in 437 (é as 0x82, not as 1252's 0xE9, which cmd reads as Θ); one
 // that 437 lacks, such as €, keeps its 1252 byte.
 std::string BatchDestination(const std::string& directory) {
   std::string destination;
   for (char c : win32::AnsiToOem(directory + "\\merge")) {
-    destination += c;
+    destination += c == '/' ? '\\' : c;
     if (c == '%') destination += '%';
   }
   if (directory.find_first_of(" &|<>^()") != std::string::npos) destination = "\"" + destination + "\"";

@@ -15,6 +15,8 @@ packages=(
   # and the X11 client libraries' headers that linking FLTK statically needs.
   libfltk1.3-dev libx11-dev libxext-dev libxfixes-dev libxrender-dev libxcursor-dev
   libxinerama-dev libxft-dev libfontconfig-dev
+  # The locale definitions (tr_TR) from which a test builds a Turkish locale of its own with localedef.
+  locales
   # Independent readers of the .lnk files the tests check.
   liblnk-utils libimage-exiftool-perl
   # End-to-end tests and the demo without a display:

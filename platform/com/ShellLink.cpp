@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -70,7 +69,7 @@ LinkTargetData ReadTargetData(const std::string& targetPath) {
 LinkVolume ReadVolume(const std::string& targetPath) {
   LinkVolume volume;
   if (targetPath.size() < 2 || targetPath[1] != ':') return volume;
-  const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(targetPath[0])));
+  const char letter = win32::AnsiToLower(targetPath[0]);  // never the locale's: I is no dotless i
   const auto root = win32::Prefix::Current().DriveRoot(letter);
   struct stat status {};
   if (!root || ::stat(root->c_str(), &status) != 0) {

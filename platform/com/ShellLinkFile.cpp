@@ -1,7 +1,6 @@
 #include "platform/com/ShellLinkFile.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/win32/codepage.h"
 
@@ -59,8 +58,8 @@ std::string Utf16Bytes(std::string_view ansi) {
 }
 
 bool IsDrivePath(std::string_view path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) &&
-         path[1] == ':' && path[2] == '\\';
+  const char letter = win32::AnsiToUpper(path.empty() ? '\0' : path[0]);
+  return path.size() >= 3 && letter >= 'A' && letter <= 'Z' && path[1] == ':' && path[2] == '\\';
 }
 
 bool IsUncPath(std::string_view path) {

@@ -52,9 +52,16 @@ struct Root {
   }
 };
 
+// One name of a path: its ANSI text, and where it comes from the process's
+// real folder, the host entry itself, taken as it is whatever its text.
+struct Name {
+  std::string ansi;
+  std::string host;  // empty: looked up by its ANSI text
+};
+
 struct Parsed {
   Root root;
-  std::vector<std::string> names;
+  std::vector<Name> names;
 };
 
 std::vector<std::string_view> SplitNames(std::string_view text) {
@@ -69,7 +76,7 @@ std::vector<std::string_view> SplitNames(std::string_view text) {
   return names;
 }
 
-DWORD AppendNames(std::string_view text, std::vector<std::string>& names) {
+DWORD AppendNames(std::string_view text, std::vector<Name>& names) {
   for (std::string_view name : SplitNames(text)) {
     if (name == ".") continue;
     if (name == "..") {
@@ -80,17 +87,21 @@ DWORD AppendNames(std::string_view text, std::vector<std::string>& names) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
     if (name.empty()) continue;
     if (!IsValidName(name)) return ERROR_INVALID_NAME;
-    names.emplace_back(name);
+    names.push_back(Name{std::string(name), {}});
   }
   return ERROR_SUCCESS;
 }
 
-// Splits the current folder, which is always drive-absolute, into its root and names.
+// The process's real folder as its drive and the host entries below that
+// drive's root: relative names resolve there whatever those entries are called.
 Parsed ParseCurrentDirectory() {
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  const HostLocation location = Prefix::Current().Locate(error ? fs::path("/") : here);
   Parsed parsed;
-  const std::string text = CurrentDirectory();
-  parsed.root.drive = text[0];
-  AppendNames(std::string_view(text).substr(2), parsed.names);
+  parsed.root.drive = location.drive;
+  for (const auto& part : location.belowRoot)
+    if (!part.empty()) parsed.names.push_back(Name{WindowsNameOfHostEntry(part.string()), part.string()});
   return parsed;
 }
 
@@ -105,19 +116,21 @@ DWORD Parse(std::string_view path, Parsed& parsed) {
     const std::size_t shareEnd = parts[1].data() + parts[1].size() - path.data();
     return AppendNames(path.substr(shareEnd), parsed.names);
   }
-  const Parsed current = ParseCurrentDirectory();
   if (path.size() >= 2 && path[1] == ':') {
     const char letter = AnsiToUpper(path[0]);
     if (letter < 'A' || letter > 'Z') return ERROR_INVALID_NAME;
     parsed.root.drive = letter;
     path.remove_prefix(2);
     // Drive-relative (C:a) starts in the current folder when it is on that drive.
-    if ((path.empty() || !IsSeparator(path[0])) && AnsiToUpper(current.root.drive) == letter)
-      parsed.names = current.names;
+    if (path.empty() || !IsSeparator(path[0])) {
+      Parsed current = ParseCurrentDirectory();
+      if (AnsiToUpper(current.root.drive) == letter) parsed.names = std::move(current.names);
+    }
     return AppendNames(path, parsed.names);
   }
+  Parsed current = ParseCurrentDirectory();
   parsed.root = current.root;
-  if (path.empty() || !IsSeparator(path[0])) parsed.names = current.names;
+  if (path.empty() || !IsSeparator(path[0])) parsed.names = std::move(current.names);
   return AppendNames(path, parsed.names);
 }
 
@@ -149,7 +162,7 @@ DWORD Normalise(std::string_view path, Parsed& parsed, std::string& windows) {
   if (path.empty()) return ERROR_PATH_NOT_FOUND;
   if (const DWORD error = Parse(path, parsed); error != ERROR_SUCCESS) return error;
   windows = parsed.root.Text();
-  for (const auto& name : parsed.names) windows += "\\" + name;
+  for (const auto& name : parsed.names) windows += "\\" + name.ansi;
   if (parsed.names.empty()) windows += "\\";
   if (windows.size() > MAX_PATH - 1) return ERROR_FILENAME_EXCED_RANGE;
   return ERROR_SUCCESS;
@@ -161,6 +174,17 @@ std::string CurrentDirectory() {
   std::error_code error;
   const fs::path here = fs::current_path(error);
   return Prefix::Current().HostToWindows(error ? fs::path("/") : here);
+}
+
+std::string WindowsNameOfHostEntry(std::string_view hostName) {
+  std::string name = Utf8ToAnsi(hostName);
+  // A character with no 1252 form is a '?' already; a backslash would split
+  // the name in two, and trailing dots or blanks would be dropped.
+  for (char& c : name)
+    if (IsSeparator(c)) c = kUnmappable;
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    name.back() = kUnmappable;
+  return name;
 }
 
 DWORD FullPathName(std::string_view windowsPath, std::string& fullPath) {
@@ -185,9 +209,13 @@ DWORD ResolvePath(std::string_view windowsPath, ResolvedPath& resolved) {
   resolved.parentExists = folderExists;
   for (std::size_t i = 0; i < parsed.names.size(); ++i) {
     const bool last = i + 1 == parsed.names.size();
+    const Name& name = parsed.names[i];
     std::optional<std::string> found;
-    if (folderExists) found = FindEntry(host, parsed.names[i]);
-    host /= found ? *found : AnsiToUtf8(parsed.names[i]);
+    if (!name.host.empty())
+      found = name.host;
+    else if (folderExists)
+      found = FindEntry(host, name.ansi);
+    host /= found ? *found : AnsiToUtf8(name.ansi);
     if (!last) {
       folderExists = folderExists && found && IsDirectory(host);
       resolved.parentExists = folderExists;

@@ -28,8 +28,14 @@ DWORD ResolvePath(std::string_view windowsPath, ResolvedPath& resolved);
 // ERROR_PATH_NOT_FOUND for an empty path.
 DWORD FullPathName(std::string_view windowsPath, std::string& fullPath);
 
-// The process's current folder in Windows form.
+// The process's current folder in Windows form. Relative names do not go
+// through this text: they resolve in the real folder, whatever its names.
 std::string CurrentDirectory();
+
+// The ANSI name of a host entry in a Windows path: its 1252 form, holding a
+// '?' where that form would name another entry or lose a character (one with
+// no 1252 form, a backslash, a trailing dot or blank), so that it names none.
+std::string WindowsNameOfHostEntry(std::string_view hostName);
 
 // The Win32 code for a failed host call: ENOENT is 2, or 3 when a folder on
 // the way is missing; EACCES/EPERM/EROFS 5; EEXIST 183; ENOSPC 112; ...

@@ -158,7 +158,7 @@ std::optional<fs::path> Prefix::ShareRoot(std::string_view server, std::string_v
   return found;
 }
 
-std::string Prefix::HostToWindows(const fs::path& hostPath) const {
+HostLocation Prefix::Locate(const fs::path& hostPath) const {
   std::error_code error;
   const fs::path host = fs::weakly_canonical(fs::absolute(hostPath, error), error);
   char bestLetter = 0;
@@ -179,16 +179,18 @@ std::string Prefix::HostToWindows(const fs::path& hostPath) const {
       bestDepth = depth;
     }
   }
-  if (bestLetter == 0) {
-    bestLetter = 'z';
-    bestRest = host.relative_path();
-  }
-  std::string windows = std::string(1, AnsiToUpper(bestLetter)) + ":\\";
+  if (bestLetter == 0) return HostLocation{'z', host.relative_path()};
+  return HostLocation{bestLetter, bestRest};
+}
+
+std::string Prefix::HostToWindows(const fs::path& hostPath) const {
+  const HostLocation location = Locate(hostPath);
+  std::string windows = std::string(1, AnsiToUpper(location.drive)) + ":\\";
   bool first = true;
-  for (const auto& part : bestRest) {
+  for (const auto& part : location.belowRoot) {
     if (part.empty()) continue;
     if (!first) windows += '\\';
-    windows += Utf8ToAnsi(part.string());
+    windows += WindowsNameOfHostEntry(part.string());
     first = false;
   }
   return windows;

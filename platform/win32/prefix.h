@@ -8,6 +8,13 @@
 
 namespace win32 {
 
+// Where a host path lies in the machine: the drive whose root holds it and
+// the host entries below that root.
+struct HostLocation {
+  char drive = 'z';
+  std::filesystem::path belowRoot;
+};
+
 class Prefix {
  public:
   // The prefix that WINEPREFIX names (default ~/.wine), created at first use.
@@ -35,8 +42,11 @@ class Prefix {
   // Host folder of \\server\share; nothing where it is not mapped.
   std::optional<std::filesystem::path> ShareRoot(std::string_view server,
                                                  std::string_view share) const;
-  // Windows form of a host path: the drive whose root is the longest prefix of
-  // it, with backslashes (Z: where nothing closer matches). ANSI text.
+  // The drive whose root is the longest prefix of a host path (Z: where
+  // nothing closer matches), and the rest of the path below it.
+  HostLocation Locate(const std::filesystem::path& hostPath) const;
+  // Windows form of a host path: its location, with backslashes. ANSI text;
+  // a name with no faithful ANSI form holds a '?' (WindowsNameOfHostEntry).
   std::string HostToWindows(const std::filesystem::path& hostPath) const;
 
   // The Windows directory: SystemRoot from system.reg, else C:\windows.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <langinfo.h>
 #include <sys/stat.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +15,7 @@
 #include "platform/com/shlobj.h"
 #include "platform/win32/codepage.h"
 #include "tests/support/LinkReaders.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TempPrefix.h"
 
 namespace {
@@ -251,6 +255,60 @@ TEST_F(ShellLinkSaveTest, FailedSavesWriteNothing) {
   EXPECT_FALSE(fs::exists(prefix_.DriveC() / "missing"));
   EXPECT_EQ(testing_support::ReadFile(prefix_.DriveC() / "locked" / "old.lnk"), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(prefix_.DriveC() / "locked"), fs::directory_iterator()), 2);
+}
+
+// Turkish in ISO-8859-9 for the process, built into a folder of the test's
+// own (LOCPATH), the system's locales untouched; the one before comes back.
+class TurkishLocale {
+ public:
+  explicit TurkishLocale(const fs::path& folder) : locales_("LOCPATH", folder.c_str()) {
+    saved_ = std::setlocale(LC_ALL, nullptr);
+    fs::create_directories(folder);
+    const std::string build = "localedef -c -i tr_TR -f ISO-8859-9 '" + (folder / "tr_TR.ISO-8859-9").string() +
+                              "' >/dev/null 2>&1";
+    if (std::system(build.c_str()) != 0) {
+      whyNot_ = "localedef could not build tr_TR.ISO-8859-9 (the locales package has its definition)";
+      return;
+    }
+    if (std::setlocale(LC_ALL, "tr_TR.ISO-8859-9") == nullptr) whyNot_ = "setlocale refused tr_TR.ISO-8859-9";
+  }
+  ~TurkishLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+  TurkishLocale(const TurkishLocale&) = delete;
+  TurkishLocale& operator=(const TurkishLocale&) = delete;
+  const std::string& WhyNot() const { return whyNot_; }
+
+ private:
+  testing_support::ScopedVariable locales_;
+  std::string saved_;
+  std::string whyNot_;
+};
+
+TEST_F(ShellLinkSaveTest, ADriveIIsTheSameDriveUnderATurkishLocale) {
+  testing_support::WriteFile(prefix_.Base() / "i-drive" / "Kestu" / "Calendar.exe", "program");
+  prefix_.MapDrive('i', prefix_.Base() / "i-drive");
+  fs::create_directories(prefix_.DriveC() / "links");
+  struct Row {
+    const char* name;
+    const char* target;
+    const char* localPath;
+  } rows[] = {
+      {"an upper-case I, which the locale lowers to a dotless i", "I:\\Kestu\\Calendar.exe", "I:\\Kestu\\Calendar.exe"},
+      {"a lower-case i", "i:\\Kestu\\Calendar.exe", "I:\\Kestu\\Calendar.exe"},
+  };
+  const TurkishLocale turkish(prefix_.Base() / "locales");
+  if (!turkish.WhyNot().empty()) GTEST_SKIP() << turkish.WhyNot();
+  ASSERT_STREQ(::nl_langinfo(CODESET), "ISO-8859-9");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(link_->SetPath(row.target), S_OK);
+    ASSERT_EQ(Save("C:\\links\\i.lnk"), S_OK);
+    const auto lnkinfo = testing_support::ReadWithLnkinfo(prefix_.DriveC() / "links" / "i.lnk");
+    EXPECT_EQ(lnkinfo.at("Local path"), row.localPath);
+    EXPECT_EQ(lnkinfo.at("Drive type"), "Fixed (3)");
+    EXPECT_NE(lnkinfo.at("Drive serial number"), "0x00000000");
+    const auto exiftool = testing_support::ReadWithExiftool(prefix_.DriveC() / "links" / "i.lnk");
+    EXPECT_EQ(exiftool.at("TargetFileSize"), "7") << "the target was found";
+  }
 }
 
 TEST_F(ShellLinkSaveTest, SetPathKeepsTheWindowsFormWhetherOrNotTheDriveIsMapped) {

@@ -64,6 +64,49 @@ const SourceRow kSourceRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SourceTest, ::testing::ValuesIn(kSourceRows), testing_support::RowName());
 
+// --- A medium in a folder whose name Windows text cannot hold --------------------
+
+struct MediumFolderRow {
+  const char* name;
+  fs::path folder;  // the medium, below the test's base folder, reached through Z:
+};
+
+class MediumFolderTest : public InstallerTest, public ::testing::WithParamInterface<MediumFolderRow> {};
+
+TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
+  const MediumFolderRow& row = GetParam();
+  const fs::path medium = prefix.Base() / row.folder;
+  for (const auto& [name, content] : kMediumFiles) WriteFile(medium / name, content);
+  // A program and a read-me in every folder above it, as a Downloads folder holds.
+  for (fs::path above = medium.parent_path(); above != prefix.Base().parent_path(); above = above.parent_path()) {
+    WriteFile(above / "calendar.exe", "decoy program");
+    WriteFile(above / "read_me.txt", "decoy read-me");
+  }
+  prefix.Enter(medium);
+  const DiskSnapshot mediumBefore = SnapshotOf(medium);
+  Start();
+  Answer(mrOk);
+  Answer(mrNo);
+  Install("C:\\Kestu");
+
+  for (const auto& [name, content] : kMediumFiles) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFile(C("Kestu") / name), content);
+  }
+  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
+  EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] to run Calendar.");
+  EXPECT_EQ(SnapshotOf(medium), mediumBefore);
+}
+
+const MediumFolderRow kMediumFolderRows[] = {
+    {"a localized Downloads folder",
+     fs::path("\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8") / "Kestu CD"},  // Загрузки
+    {"a colon in the medium's name", "CD: Kestu"},
+    {"a question mark in the medium's name", "a?b"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MediumFolderTest, ::testing::ValuesIn(kMediumFolderRows), testing_support::RowName());
+
 // --- A prefix that cannot be made ---------------------------------------------
 
 struct PrefixRow {

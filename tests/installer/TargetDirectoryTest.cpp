@@ -151,7 +151,6 @@ const RefusedRow kRefusedRows[] = {
     {"up from the current folder", "..\\Kestu", kFullPathReason},
     {"drive-relative on drive C", "C:Kestu", kFullPathReason},
     {"drive-relative on the medium's drive", "A:Kestu", kFullPathReason},
-    {"a forward slash after the drive", "C:/Kestu", kFullPathReason},
     {"a leading blank", " C:\\Kestu", kFullPathReason},
     {"the start-menu advice read back", "Use [Start Menu][Kestu Graphics] to run Calendar.", kFullPathReason},
     {"the report read back", "Kestu Dereviza Razozire installation not completed, but it may run ok.",
@@ -172,6 +171,7 @@ struct AcceptedRow {
   std::string typed;
   std::string installDir;
   fs::path host;  // the directory on the host, relative to the test's base folder
+  std::string batchDestination = {};  // where it differs from installDir + "\\merge"
 };
 
 class AcceptedEntryTest : public TargetTest, public ::testing::WithParamInterface<AcceptedRow> {};
@@ -192,7 +192,9 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
     EXPECT_EQ(ReadFile(target / name), content);
   }
   EXPECT_TRUE(fs::is_directory(target / "merge"));
-  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy/y/I a:\\*.dat " + row.installDir + "\\merge\r\n");
+  const std::string batchDestination =
+      row.batchDestination.empty() ? row.installDir + "\\merge" : row.batchDestination;
+  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy/y/I a:\\*.dat " + batchDestination + "\r\n");
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [" + row.installDir + "]");
   EXPECT_TRUE(backend.Beeps().empty());
 }
@@ -204,6 +206,13 @@ const AcceptedRow kAcceptedRows[] = {
      "C:\\" + std::string(143, 'k'), fs::path("prefix/drive_c") / std::string(143, 'k')},
     {"a lower-case drive letter", "c:\\Kestu", "c:\\Kestu", "prefix/drive_c/Kestu"},
     {"a UNC name", "\\\\server\\share\\Kestu", "\\\\server\\share\\Kestu", "share/Kestu"},
+    // A "/" separates as a "\\" does; the batch line names the directory with
+    // backslashes, since xcopy would read "/Kestu\\merge" as a switch.
+    {"a forward slash after the drive", "C:/Kestu", "C:/Kestu", "prefix/drive_c/Kestu", "C:\\Kestu\\merge"},
+    {"a forward slash from the current drive's root, the medium's", "/Kestu", "/Kestu", "medium/Kestu",
+     "\\Kestu\\merge"},
+    {"a UNC name with forward slashes", "//server/share/Kestu", "//server/share/Kestu", "share/Kestu",
+     "\\\\server\\share\\Kestu\\merge"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, AcceptedEntryTest, ::testing::ValuesIn(kAcceptedRows), testing_support::RowName());
 

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/win32/codepage.h"
 #include "platform/win32/prefix.h"
 #include "tests/support/WinePrefix.h"
 
@@ -49,7 +49,7 @@ TempPrefix::~TempPrefix() {
 
 fs::path TempPrefix::MapDrive(char letter, const fs::path& hostFolder) const {
   fs::create_directories(hostFolder);
-  const fs::path link = Root() / "dosdevices" / (std::string(1, static_cast<char>(std::tolower(letter))) + ":");
+  const fs::path link = Root() / "dosdevices" / (std::string(1, win32::AnsiToLower(letter)) + ":");
   std::error_code ignored;
   fs::remove(link, ignored);
   fs::create_symlink(fs::absolute(hostFolder), link);

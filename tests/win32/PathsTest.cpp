@@ -123,12 +123,103 @@ TEST_F(PathsTest, MapsHostPathsToTheClosestDrive) {
       {"drive root", prefix.Base() / "d-drive", "D:\\"},
       {"a deeper drive wins over Z:", prefix.Base() / "d-drive" / "x", "D:\\x"},
       {"anything else is on Z:", "/usr/bin", "Z:\\usr\\bin"},
+      // What the program's own path reads as, which the installer compares with the target typed.
+      {"a colon and a question mark stay", "/media/CD: KESTU/a?b/setup", "Z:\\media\\CD: KESTU\\a?b\\setup"},
+      {"a character outside 1252 is a question mark", "/media/\xD0\x97/setup", "Z:\\media\\?\\setup"},
+      {"a trailing dot or blank is a question mark", "/media/CD./CD /setup", "Z:\\media\\CD?\\CD?\\setup"},
+      {"a backslash in a name is a question mark", "/media/CD\\KESTU/setup", "Z:\\media\\CD?KESTU\\setup"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(current.HostToWindows(row.host), row.windows);
   }
   EXPECT_EQ(win32::CurrentDirectory(), "C:\\work\\sub");
+}
+
+// The current folder under names its Windows form cannot hold: relative names
+// still resolve in it, never in a parent, and its Windows form names no folder.
+TEST(CurrentFolderTest, RelativeNamesResolveInTheRealFolderWhateverItsNames) {
+  struct Row {
+    const char* name;
+    fs::path folder;            // the current folder, below the test's base
+    std::string windowsTail;    // its Windows form below the base's
+    fs::path lossyReading;      // a folder its text would name, with a decoy in it; may be empty
+  } rows[] = {
+      {"a localized Downloads folder", fs::path("\xD0\x97\xD0\xB0\xD0\xB3\xD1\x80\xD1\x83\xD0\xB7\xD0\xBA\xD0\xB8") / "Kestu CD",
+       "????????\\Kestu CD", {}},
+      {"a Japanese folder", fs::path("\xE3\x83\x80\xE3\x82\xA6\xE3\x83\xB3\xE3\x83\xAD\xE3\x83\xBC\xE3\x83\x89"), "??????", {}},
+      {"a dotted capital I", "\xC4\xB0ndirilenler", "?ndirilenler", {}},
+      {"a colon", "CD: Kestu", "CD: Kestu", {}},
+      {"a question mark", "a?b", "a?b", {}},
+      {"a trailing dot, which Windows drops", "Kestu CD.", "Kestu CD?", "Kestu CD"},
+      {"a trailing blank, which Windows drops", "Kestu CD ", "Kestu CD?", "Kestu CD"},
+      {"a backslash, which Windows reads as a separator", "CD\\Kestu", "CD?Kestu", "CD/Kestu"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempPrefix prefix;
+    const fs::path folder = prefix.Base() / row.folder;
+    WriteFile(folder / "read_me.txt", "medium");
+    WriteFile(folder / "sub" / "x", "");
+    // A decoy in every folder above it, and where a lossy reading would lead.
+    for (fs::path above = folder.parent_path(); above != prefix.Base().parent_path(); above = above.parent_path())
+      WriteFile(above / "read_me.txt", "decoy");
+    if (!row.lossyReading.empty()) WriteFile(prefix.Base() / row.lossyReading / "read_me.txt", "decoy");
+    prefix.Enter(folder);
+
+    const std::string base = win32::Prefix::Current().HostToWindows(prefix.Base());
+    ASSERT_EQ(base[0], 'Z') << "the folder lies on Z:, below the drive's root";
+    for (const char* relative : {"read_me.txt", "sub\\..\\read_me.txt", ".\\READ_ME.TXT", "Z:read_me.txt"}) {
+      SCOPED_TRACE(relative);
+      win32::ResolvedPath resolved;
+      ASSERT_EQ(win32::ResolvePath(relative, resolved), ERROR_SUCCESS);
+      EXPECT_EQ(testing_support::ReadFile(resolved.host), "medium");
+      EXPECT_TRUE(resolved.parentExists);
+    }
+    // Up one level is the parent, as it should be.
+    win32::ResolvedPath parent;
+    ASSERT_EQ(win32::ResolvePath("..\\read_me.txt", parent), ERROR_SUCCESS);
+    EXPECT_EQ(testing_support::ReadFile(parent.host), "decoy");
+
+    // The Windows form is made on request, and its text names no folder at all.
+    const std::string current = win32::CurrentDirectory();
+    EXPECT_EQ(current, base + "\\" + row.windowsTail);
+    win32::ResolvedPath fromText;
+    EXPECT_EQ(win32::ResolvePath(current + "\\read_me.txt", fromText), ERROR_INVALID_NAME);
+  }
+}
+
+TEST(CurrentFolderTest, DriveRelativeAndRootedNamesKeepTheirDrives) {
+  TempPrefix prefix;
+  const fs::path folder = prefix.Base() / "a?b";
+  WriteFile(folder / "read_me.txt", "medium");
+  WriteFile(prefix.DriveC() / "read_me.txt", "drive c");
+  WriteFile(prefix.Base() / "read_me.txt", "root of d");
+  prefix.MapDrive('d', prefix.Base());
+  prefix.Enter(folder);
+  struct Row {
+    const char* name;
+    const char* path;
+    const char* content;
+  } rows[] = {
+      {"drive-relative on the current drive", "D:read_me.txt", "medium"},
+      {"drive-relative on another drive starts at its root", "C:read_me.txt", "drive c"},
+      {"rooted on the current drive", "\\read_me.txt", "root of d"},
+      {"the folder's text typed, which may not hold a '?'", "\\a?b\\read_me.txt", nullptr},
+      {"bare name", "read_me.txt", "medium"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    win32::ResolvedPath resolved;
+    const DWORD error = win32::ResolvePath(row.path, resolved);
+    if (row.content == nullptr) {
+      EXPECT_EQ(error, ERROR_INVALID_NAME);
+      continue;
+    }
+    ASSERT_EQ(error, ERROR_SUCCESS);
+    EXPECT_EQ(testing_support::ReadFile(resolved.host), row.content);
+  }
+  EXPECT_EQ(win32::CurrentDirectory(), "D:\\a?b");
 }
 
 TEST(PrefixTest, FirstUseLaysOutAMinimalCompletePrefix) {

@@ -1,7 +1,6 @@
 #include "platform/vcl/fltk/FltkStyle.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include <FL/Fl.H>
@@ -16,7 +15,7 @@ namespace {
 bool Contains(std::string_view text, std::string_view word) {
   auto lower = [](std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = win32::AnsiToLower(c);
     return out;
   };
   return lower(text).find(lower(word)) != std::string::npos;
@@ -107,7 +106,7 @@ Mnemonic ParseMnemonic(std::string_view caption) {
       ++i;
       if (caption[i] != '&' && result.UnderlineIndex < 0) {
         result.UnderlineIndex = static_cast<int>(result.Text.size());
-        result.Key = static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i])));
+        result.Key = win32::AnsiToLower(caption[i]);
       }
     }
     result.Text += caption[i];
