@@ -176,21 +176,35 @@ bool Grammar::ParseQuoted(std::string_view text, std::size_t& position, std::str
       case '"':
         out.push_back(escaped);
         break;
+      case 'a':
+      case 'b':
+      case 'e':
+      case 'f':
       case 'n':
       case 'r':
       case 't':
-      case '0':
+      case 'v':
       case 'x':
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
         if (!Wine()) {
           out.push_back('\\');
           out.push_back(escaped);
           break;
         }
-        if (escaped == 'n') out.push_back('\n');
-        if (escaped == 'r') out.push_back('\r');
-        if (escaped == 't') out.push_back('\t');
-        if (escaped == '0') out.push_back('\0');
-        if (escaped == 'x' && !ParseWideEscape(text, i, out)) return false;
+        if (escaped == 'x') {
+          if (!ParseWideEscape(text, i, out)) return false;
+        } else if (escaped >= '0' && escaped <= '7') {
+          ParseOctalEscape(text, i, out);
+        } else {
+          out.push_back(ControlEscape(escaped));
+        }
         break;
       default:
         // Not an escape: the backslash stands for itself. A character
@@ -205,6 +219,30 @@ bool Grammar::ParseQuoted(std::string_view text, std::size_t& position, std::str
     }
   }
   return false;
+}
+
+// The control character of a letter escape in Wine's strings: \a, \n, ...
+char Grammar::ControlEscape(char letter) {
+  switch (letter) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'e': return '\x1B';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return '\v';
+  }
+}
+
+// Wine writes a control character as one to three octal digits of its UTF-16
+// unit; the first digit is at i - 1.
+void Grammar::ParseOctalEscape(std::string_view text, std::size_t& i, std::string& out) {
+  char32_t unit = static_cast<char32_t>(text[i - 1] - '0');
+  for (int digits = 1; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits)
+    unit = unit * 8 + static_cast<char32_t>(text[i++] - '0');
+  const int ansi = win32::CodePointToAnsi(unit);
+  out.push_back(ansi < 0 ? win32::kUnmappable : static_cast<char>(ansi));
 }
 
 // Wine writes a character outside ASCII as \x and up to four hex digits of UTF-16.

@@ -47,6 +47,8 @@ class Grammar {
   inline bool ParseQuoted(std::string_view text, std::size_t& position, std::string& out,
                           char terminator = '"') const;
   static inline bool ParseWideEscape(std::string_view text, std::size_t& i, std::string& out);
+  static inline void ParseOctalEscape(std::string_view text, std::size_t& i, std::string& out);
+  static inline char ControlEscape(char letter);
   inline bool ParseTypedString(std::string_view text, Value& value) const;
   static inline bool ParseType(std::string_view digits, DWORD& type);
   static inline bool ParseDword(std::string_view digits, Value& value);

@@ -163,6 +163,85 @@ std::string AnsiToOem(std::string_view ansi) {
   return oem;
 }
 
+std::u16string OemToUtf16(std::string_view oem) {
+  // The upper half once, from iconv's table of 437; U+FFFD where it has none.
+  static const std::array<char16_t, 128> kUpperHalf = [] {
+    std::array<char16_t, 128> table{};
+    IconvConversion fromOem("UTF-8", "IBM437");
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      const std::string utf8 = fromOem.IsOpen() ? fromOem.Character(std::string(1, static_cast<char>(0x80 + k)))
+                                                : std::string();
+      std::size_t at = 0;
+      const char32_t cp = utf8.empty() ? 0xFFFD : DecodeUtf8(utf8, at);
+      table[k] = cp < 0x10000 ? static_cast<char16_t>(cp) : u'\uFFFD';
+    }
+    return table;
+  }();
+  std::u16string out;
+  out.reserve(oem.size());
+  for (char c : oem) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += byte < 0x80 ? static_cast<char16_t>(byte) : kUpperHalf[byte - 0x80];
+  }
+  return out;
+}
+
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& utf16) {
+  bool wellFormed = true;
+  utf16.clear();
+  utf16.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    if (lead < 0x80) {
+      utf16 += static_cast<char16_t>(lead);
+      ++i;
+      continue;
+    }
+    // The well-formed sequences of Unicode's table: the second byte's range
+    // depends on the lead, which rules out overlong forms, surrogates and
+    // anything past U+10FFFF.
+    int extra = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      cp = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      cp = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    std::size_t next = i + 1;
+    bool complete = extra > 0;
+    for (int k = 0; k < extra; ++k, ++next) {
+      const unsigned char byte = next < utf8.size() ? static_cast<unsigned char>(utf8[next]) : 0;
+      if (next >= utf8.size() || byte < (k == 0 ? low : 0x80) || byte > (k == 0 ? high : 0xBF)) {
+        complete = false;
+        break;
+      }
+      cp = (cp << 6) | (byte & 0x3F);
+    }
+    i = next;
+    if (!complete) {
+      utf16 += u'\uFFFD';
+      wellFormed = false;
+    } else if (cp < 0x10000) {
+      utf16 += static_cast<char16_t>(cp);
+    } else {
+      utf16 += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      utf16 += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    }
+  }
+  return wellFormed;
+}
+
 char AnsiToUpper(char c) {
   const auto u = static_cast<unsigned char>(c);
   if (u >= 'a' && u <= 'z') return static_cast<char>(u - 32);

@@ -24,6 +24,13 @@ std::string Utf16ToAnsi(std::u16string_view utf16);
 // stays as it is; a character with no 437 form (the euro sign, for one)
 // keeps its 1252 byte, the nearest a batch file can come to it.
 std::string AnsiToOem(std::string_view ansi);
+// Text in the OEM code page 437 as UTF-16; every byte has a character.
+std::u16string OemToUtf16(std::string_view oem);
+
+// UTF-8 as UTF-16, characters beyond the BMP as surrogate pairs. Each
+// ill-formed sequence (its longest start that could begin a character)
+// becomes U+FFFD; false where there was one.
+bool Utf8ToUtf16(std::string_view utf8, std::u16string& utf16);
 
 // Letter case of the 1252 letters, ASCII included.
 char AnsiToUpper(char c);

@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -131,6 +130,67 @@ FILETIME ToFileTime(std::int64_t seconds, std::uint32_t nanoseconds) {
 
 FILETIME ToFileTime(const struct statx_timestamp& time) { return ToFileTime(time.tv_sec, time.tv_nsec); }
 
+// A pattern as the system reads it: "*.*" is "*"; a "*" before a "." stops at
+// the name's last dot, a "?" matches nothing at a dot or at the end, and a
+// "." before a wildcard or at the end also matches the end of the name.
+class WildcardPattern {
+ public:
+  explicit WildcardPattern(std::string_view pattern) {
+    if (pattern == "*.*") pattern = "*";
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+      const char next = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+      switch (pattern[i]) {
+        case '?': tokens_.push_back(kDosQuestionMark); break;
+        case '*': tokens_.push_back(next == '.' ? kDosStar : kStar); break;
+        case '.': tokens_.push_back(next == '\0' || next == '?' || next == '*' ? kDosDot : '.'); break;
+        default: tokens_.push_back(static_cast<unsigned char>(AnsiToUpper(pattern[i])));
+      }
+    }
+  }
+
+  bool Matches(std::string_view ansiName) const {
+    std::string name;
+    for (char c : ansiName) name += AnsiToUpper(c);
+    const std::size_t lastDot = name.rfind('.');
+    // known[p][n]: 0 not tried, 1 matches, 2 does not; each pair is looked at once.
+    std::vector<unsigned char> known((tokens_.size() + 1) * (name.size() + 1), 0);
+    const auto match = [&](auto& self, std::size_t p, std::size_t n) -> bool {
+      unsigned char& memo = known[p * (name.size() + 1) + n];
+      if (memo != 0) return memo == 1;
+      bool result = false;
+      const bool more = n < name.size();
+      if (p == tokens_.size()) {
+        result = !more;
+      } else {
+        switch (const int token = tokens_[p]) {
+          case kStar: result = self(self, p + 1, n) || (more && self(self, p, n + 1)); break;
+          case kDosStar:
+            result = self(self, p + 1, n) || (more && (lastDot == std::string::npos || n < lastDot) &&
+                                              self(self, p, n + 1));
+            break;
+          case kDosQuestionMark:
+            result = more && name[n] != '.' ? self(self, p + 1, n + 1) : self(self, p + 1, n);
+            break;
+          case kDosDot:
+            result = more ? name[n] == '.' && self(self, p + 1, n + 1) : self(self, p + 1, n);
+            break;
+          default: result = more && static_cast<unsigned char>(name[n]) == token && self(self, p + 1, n + 1);
+        }
+      }
+      memo = result ? 1 : 2;
+      return result;
+    };
+    return match(match, 0, 0);
+  }
+
+ private:
+  static constexpr int kStar = 0x100;
+  static constexpr int kDosStar = 0x101;
+  static constexpr int kDosQuestionMark = 0x102;
+  static constexpr int kDosDot = 0x103;
+  std::vector<int> tokens_;
+};
+
 DWORD AttributesOf(mode_t mode) {
   DWORD attributes = S_ISDIR(mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
   if ((mode & 0222) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -237,6 +297,11 @@ HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData) {
   const std::string name = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
   auto handle = std::make_unique<FindHandle>();
 
+  // A name that ends in a separator names no file, not even a folder.
+  if (!pattern.empty() && (pattern.back() == '\\' || pattern.back() == '/')) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   if (name.find_first_of("*?") == std::string::npos) {
     win32::ResolvedPath resolved;
     if (const DWORD error = win32::ResolvePath(pattern, resolved); error != 0) {
@@ -259,20 +324,21 @@ HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData) {
       SetLastError(error);
       return INVALID_HANDLE_VALUE;
     }
-    std::string upperPattern;
-    for (char c : name) upperPattern += win32::AnsiToUpper(c);
+    const win32::WildcardPattern wildcards(name);
     std::error_code error;
     fs::directory_iterator entries(resolved.host, error);
     if (error) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    for (const auto& entry : entries) {
-      std::string upperName;
-      for (char c : win32::Utf8ToAnsi(entry.path().filename().string())) upperName += win32::AnsiToUpper(c);
-      if (::fnmatch(upperPattern.c_str(), upperName.c_str(), FNM_NOESCAPE) != 0) continue;
+    // A folder that is no drive's root lists itself and its parent first.
+    std::vector<fs::path> candidates;
+    if (!resolved.isRoot) candidates = {resolved.host / ".", resolved.host / ".."};
+    for (const auto& entry : entries) candidates.push_back(entry.path());
+    for (const auto& candidate : candidates) {
+      if (!wildcards.Matches(win32::Utf8ToAnsi(candidate.filename().string()))) continue;
       WIN32_FIND_DATAA found;
-      if (win32::FillFindData(entry.path(), found) == 0) handle->remaining.push_back(found);
+      if (win32::FillFindData(candidate, found) == 0) handle->remaining.push_back(found);
     }
   }
   if (handle->remaining.empty()) {

@@ -26,7 +26,19 @@ UINT CopyOut(const std::string& text, LPSTR buffer, UINT size) {
   return static_cast<UINT>(text.size());
 }
 
-bool IsAnsiCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_1252; }
+bool IsAnsiCodePage(UINT codePage) { return codePage == CP_ACP || codePage == CP_THREAD_ACP || codePage == CP_1252; }
+bool IsOemCodePage(UINT codePage) { return codePage == CP_OEMCP || codePage == CP_OEM_437; }
+
+// The flags Windows knows for a code page; ERROR_SUCCESS where they may be given.
+DWORD CheckConversionFlags(UINT codePage, DWORD flags) {
+  constexpr DWORD kKnown = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
+  if ((flags & ~kKnown) != 0) return ERROR_INVALID_FLAGS;
+  if (codePage == CP_UTF8) return (flags & ~MB_ERR_INVALID_CHARS) != 0 ? ERROR_INVALID_FLAGS : ERROR_SUCCESS;
+  if ((flags & (MB_PRECOMPOSED | MB_COMPOSITE)) == (MB_PRECOMPOSED | MB_COMPOSITE)) return ERROR_INVALID_FLAGS;
+  // Decomposed forms and glyphs for control bytes are not made here.
+  if ((flags & (MB_COMPOSITE | MB_USEGLYPHCHARS)) != 0) return ERROR_INVALID_PARAMETER;
+  return ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -67,7 +79,7 @@ BOOL MessageBeep(UINT type) {
   return TRUE;
 }
 
-int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR multiByte, int multiByteCount,
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                         LPWSTR wide, int wideCount) {
   if (multiByte == nullptr || multiByteCount == 0 || wideCount < 0 ||
       (wide == nullptr && wideCount != 0)) {
@@ -78,13 +90,21 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, LPCSTR multiByte, int mu
   const std::size_t length =
       multiByteCount < 0 ? std::strlen(multiByte) + 1 : static_cast<std::size_t>(multiByteCount);
   const std::string_view text(multiByte, length);
+  if (!IsAnsiCodePage(codePage) && !IsOemCodePage(codePage) && codePage != CP_UTF8) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (const DWORD error = CheckConversionFlags(codePage, flags); error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return 0;
+  }
   std::u16string converted;
   if (IsAnsiCodePage(codePage)) {
     converted = win32::AnsiToUtf16(text);
-  } else if (codePage == CP_UTF8) {
-    converted = win32::AnsiToUtf16(win32::Utf8ToAnsi(text));
-  } else {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  } else if (IsOemCodePage(codePage)) {
+    converted = win32::OemToUtf16(text);
+  } else if (!win32::Utf8ToUtf16(text, converted) && (flags & MB_ERR_INVALID_CHARS) != 0) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;
   }
   if (wideCount == 0) return static_cast<int>(converted.size());

@@ -51,6 +51,8 @@ inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_MORE_DATA = 234;
 inline constexpr DWORD ERROR_DIRECTORY = 267;
+inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
+inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 inline constexpr DWORD ERROR_IO_DEVICE = 1117;
 
 // File attributes.
@@ -70,8 +72,17 @@ inline constexpr UINT MB_ICONASTERISK = 0x00000040;
 
 // Code pages.
 inline constexpr UINT CP_ACP = 0;
+inline constexpr UINT CP_OEMCP = 1;
+inline constexpr UINT CP_THREAD_ACP = 3;
+inline constexpr UINT CP_OEM_437 = 437;
 inline constexpr UINT CP_1252 = 1252;
 inline constexpr UINT CP_UTF8 = 65001;
+
+// MultiByteToWideChar's flags.
+inline constexpr DWORD MB_PRECOMPOSED = 0x01;
+inline constexpr DWORD MB_COMPOSITE = 0x02;
+inline constexpr DWORD MB_USEGLYPHCHARS = 0x04;
+inline constexpr DWORD MB_ERR_INVALID_CHARS = 0x08;
 
 struct FILETIME {
   DWORD dwLowDateTime;
@@ -118,7 +129,9 @@ BOOL FindClose(HANDLE find);
 // Sound; the class library hands it to its display backend.
 BOOL MessageBeep(UINT type);
 
-// Text conversion from the ANSI code page (or UTF-8) to UTF-16.
+// Text conversion to UTF-16 from the ANSI code page (1252), the OEM code page
+// (437) or UTF-8. MB_COMPOSITE and MB_USEGLYPHCHARS are not offered: they fail
+// with ERROR_INVALID_PARAMETER.
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                         LPWSTR wide, int wideCount);
 

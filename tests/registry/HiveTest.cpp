@@ -155,6 +155,38 @@ TEST(HiveTest, KeyLinesAndHeaders) {
   EXPECT_TRUE(early.FindKey("A")->values.empty());
 }
 
+TEST(HiveTest, WinesEscapesInQuotedStringsAreItsControlCharacters) {
+  struct Row {
+    const char* name;
+    std::string quoted;  // as the file holds it, between the quotes
+    std::string wine;    // the value's text in Wine's format
+    std::string regedit;  // and in REGEDIT4, which knows only \\ and \"
+  } rows[] = {
+      {"letter escapes", R"(\a\b\t\n\v\f\r\e)", "\a\b\t\n\v\f\r\x1B", R"(\a\b\t\n\v\f\r\e)"},
+      {"one octal digit", R"(x\0y)", std::string("x\0y", 3), R"(x\0y)"},
+      {"three octal digits", R"(\033[0m)", "\x1B[0m", R"(\033[0m)"},
+      {"octal stops after three digits", R"(\1234)", "S4", R"(\1234)"},
+      {"octal stops at a digit that is not octal", R"(\18)", "\x01" "8", R"(\18)"},
+      {"octal 377 is the 1252 letter y with diaeresis", R"(\377)", "\xFF", R"(\377)"},
+      {"octal beyond 1252 is a question mark", R"(\200)", "?", R"(\200)"},
+      {"a doubled backslash before a digit stays a backslash", R"(C:\\1)", "C:\\1", "C:\\1"},
+      {"hex escape", R"(\x00e9)", "\xE9", R"(\x00e9)"},
+      {"an unknown escape keeps its backslash", R"(\q)", "\\q", R"(\q)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Hive wine = Hive::Parse("WINE REGISTRY Version 2\n[A] 0\n\"V\"=\"" + row.quoted + "\"\n");
+    const Hive regedit = Hive::Parse("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"" + row.quoted + "\"\n");
+    ASSERT_NE(wine.FindKey("A"), nullptr);
+    ASSERT_NE(regedit.FindKey("A"), nullptr);
+    EXPECT_EQ(wine.FindKey("A")->values.at("V").data, row.wine + '\0');
+    EXPECT_EQ(regedit.FindKey("A")->values.at("V").data, row.regedit + '\0');
+  }
+  // In a value's name too.
+  const Hive named = Hive::Parse("WINE REGISTRY Version 2\n[A] 0\n\"tab\\there\"=\"x\"\n");
+  EXPECT_EQ(named.FindKey("A")->values.count("tab\there"), 1u);
+}
+
 TEST(HiveTest, LoadFailsOnlyForAFileThatCannotBeRead) {
   testing_support::TempPrefix prefix;
   const auto fifo = prefix.Base() / "fifo.reg";

@@ -175,6 +175,67 @@ TEST_F(FilesTest, FindFirstFileSeesFilesAndFoldersWithWildcardsInAnyCase) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Every name FindFirstFileA and FindNextFileA give for a pattern, sorted; an
+// empty list where the call fails, with its code.
+std::vector<std::string> FoundNames(const std::string& pattern, DWORD& error) {
+  std::vector<std::string> found;
+  WIN32_FIND_DATAA data{};
+  SetLastError(0);
+  HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+  error = GetLastError();
+  if (find == INVALID_HANDLE_VALUE) return found;
+  found.push_back(data.cFileName);
+  while (FindNextFileA(find, &data)) found.push_back(data.cFileName);
+  FindClose(find);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+TEST_F(FilesTest, FindFirstFileMatchesAsWindowsWildcardsDo) {
+  for (const char* name : {"read_me.txt", "README", "calendar.exe", "calendar.ex", "a.b.txt", "archive.tar.gz"})
+    WriteFile(C("dir") / name, "x");
+  fs::create_directories(C("dir/sub"));
+  using Names = std::vector<std::string>;
+  const Names all = {".", "..", "README", "a.b.txt", "archive.tar.gz", "calendar.ex", "calendar.exe", "read_me.txt", "sub"};
+  struct Row {
+    const char* name;
+    std::string pattern;
+    Names found;
+    DWORD error;  // where nothing is found
+  } rows[] = {
+      {"a star lists the folder and its parent too", "C:\\dir\\*", all, 0},
+      {"star-dot-star is a star: names without an extension too", "C:\\dir\\*.*", all, 0},
+      {"star-dot is the names without an extension", "C:\\dir\\*.", {".", "..", "README", "sub"}, 0},
+      {"star-dot-extension", "c:\\DIR\\*.TXT", {"a.b.txt", "read_me.txt"}, 0},
+      {"a name and dot-star matches the bare name too", "C:\\dir\\readme.*", {"README"}, 0},
+      {"a question mark at the end may match nothing", "C:\\dir\\calendar.ex?", {"calendar.ex", "calendar.exe"}, 0},
+      {"a question mark does not match a dot", "C:\\dir\\a?b.txt", {}, ERROR_FILE_NOT_FOUND},
+      {"a star before a dot stops at the last dot", "C:\\dir\\*.gz", {"archive.tar.gz"}, 0},
+      {"the root of a drive lists no dot entries", "D:\\*", {"only.txt"}, 0},
+      {"a trailing backslash names no file", "C:\\dir\\read_me.txt\\", {}, ERROR_FILE_NOT_FOUND},
+      {"a trailing backslash after a folder", "C:\\dir\\", {}, ERROR_FILE_NOT_FOUND},
+      {"a trailing forward slash", "C:/dir/sub/", {}, ERROR_FILE_NOT_FOUND},
+      {"the folder without it is found", "C:\\dir\\sub", {"sub"}, 0},
+  };
+  WriteFile(prefix.Base() / "d-drive" / "only.txt", "x");
+  prefix.MapDrive('d', prefix.Base() / "d-drive");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DWORD error = 0;
+    EXPECT_EQ(FoundNames(row.pattern, error), row.found);
+    if (row.found.empty()) {
+      EXPECT_EQ(error, row.error);
+    }
+  }
+  // The dot entries are folders: the folder itself and its parent.
+  WIN32_FIND_DATAA data{};
+  HANDLE find = FindFirstFileA("C:\\dir\\*", &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(data.cFileName, ".");
+  EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  FindClose(find);
+}
+
 TEST_F(FilesTest, ReadOnlyAttributeIsTheAbsenceOfWriteBits) {
   WriteFile(C("file.txt"), "x");
   EXPECT_EQ(GetFileAttributesA("C:\\file.txt") & FILE_ATTRIBUTE_READONLY, 0u);
@@ -238,6 +299,56 @@ TEST(CodePageCallsTest, MultiByteToWideCharCountsConvertsAndRefusesSmallBuffers)
   EXPECT_EQ(std::u16string(wide), u"C:\\Caf\u00E9\u20AC");
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 8), 0);
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+}
+
+TEST(CodePageCallsTest, MultiByteToWideCharConvertsEachCodePageOrFails) {
+  struct Row {
+    const char* name;
+    UINT codePage;
+    DWORD flags;
+    std::string text;
+    std::u16string converted;  // where it succeeds
+    DWORD error;               // where it fails
+  } rows[] = {
+      {"UTF-8 of two and three bytes", CP_UTF8, 0, "Caf\xC3\xA9 \xE2\x82\xAC", u"Caf\u00E9 \u20AC", 0},
+      {"UTF-8 beyond the BMP is a surrogate pair", CP_UTF8, 0, "\xF0\x9F\x93\x85", u"\U0001F4C5", 0},
+      {"UTF-8 with no 1252 form", CP_UTF8, 0, "\xD0\x97", u"\u0417", 0},
+      {"ill-formed UTF-8 becomes U+FFFD", CP_UTF8, 0, "a\xFF" "b", u"a\uFFFDb", 0},
+      {"a cut sequence is one U+FFFD", CP_UTF8, 0, "a\xE2\x82" "b", u"a\uFFFDb", 0},
+      {"an overlong form is a U+FFFD for each byte", CP_UTF8, 0, "\xC0\xAF", u"\uFFFD\uFFFD", 0},
+      {"an encoded surrogate is ill-formed", CP_UTF8, 0, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", 0},
+      {"ill-formed UTF-8 refused when asked", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF" "b", u"", ERROR_NO_UNICODE_TRANSLATION},
+      {"well-formed UTF-8 with the check", CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3\xA9", u"\u00E9", 0},
+      {"UTF-8 takes no other flag", CP_UTF8, MB_PRECOMPOSED, "a", u"", ERROR_INVALID_FLAGS},
+      {"the OEM code page is 437", CP_OEMCP, 0, "\x82\x9C\xB0\xE1", u"\u00E9\u00A3\u2591\u00DF", 0},
+      {"437 by its number", 437, MB_ERR_INVALID_CHARS, "\x80", u"\u00C7", 0},
+      {"1252 with the precomposed flag", CP_ACP, MB_PRECOMPOSED, "\xE9", u"\u00E9", 0},
+      {"1252 with the check: every byte has a character", CP_ACP, MB_ERR_INVALID_CHARS, "\x80\x81", u"\u20AC\u0081", 0},
+      {"an unknown flag", CP_ACP, 0x100, "a", u"", ERROR_INVALID_FLAGS},
+      {"precomposed and composite together", CP_ACP, MB_PRECOMPOSED | MB_COMPOSITE, "a", u"", ERROR_INVALID_FLAGS},
+      {"composite forms are not made here", CP_ACP, MB_COMPOSITE, "\xE9", u"", ERROR_INVALID_PARAMETER},
+      {"glyphs for control bytes are not made here", CP_OEMCP, MB_USEGLYPHCHARS, "\x01", u"", ERROR_INVALID_PARAMETER},
+      {"a code page the layer does not have", 932, 0, "a", u"", ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    SetLastError(0);
+    const int needed = MultiByteToWideChar(row.codePage, row.flags, row.text.data(), static_cast<int>(row.text.size()),
+                                           nullptr, 0);
+    std::u16string converted(16, u'\0');
+    const int written = MultiByteToWideChar(row.codePage, row.flags, row.text.data(),
+                                            static_cast<int>(row.text.size()), converted.data(), 16);
+    if (row.error != 0) {
+      EXPECT_EQ(needed, 0);
+      EXPECT_EQ(written, 0);
+      EXPECT_EQ(GetLastError(), row.error);
+      continue;
+    }
+    EXPECT_EQ(needed, static_cast<int>(row.converted.size()));
+    ASSERT_EQ(written, static_cast<int>(row.converted.size()));
+    converted.resize(static_cast<std::size_t>(written));
+    EXPECT_EQ(converted, row.converted);
+  }
 }
 
 TEST(ErrorsTest, HostErrorsMapToWin32Codes) {
