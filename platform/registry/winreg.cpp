@@ -1,5 +1,8 @@
 #include "platform/registry/winreg.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -45,6 +48,12 @@ std::string Join(const std::string& base, std::string_view sub) {
   return base + "\\" + std::string(sub);
 }
 
+// A hive the process could write: not read-only, and its rights (another
+// user's file, a read-only file system) let this process write it.
+bool MayWrite(const std::filesystem::path& hiveFile) {
+  return !win32::IsReadOnly(hiveFile) && ::faccessat(AT_FDCWD, hiveFile.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 }  // namespace
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, PHKEY result) {
@@ -77,7 +86,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD /*options*/, REGSAM desired, P
   const std::optional<registry::Hive> hive = registry::Hive::LoadKey(hiveFile, path);
   const registry::Key* found = hive ? hive->FindKey(path) : nullptr;
   if (found == nullptr && !(hive && path.empty())) return ERROR_FILE_NOT_FOUND;
-  if ((desired & kWriteRights) != 0 && win32::IsReadOnly(hiveFile)) return ERROR_ACCESS_DENIED;
+  if ((desired & kWriteRights) != 0 && !MayWrite(hiveFile)) return ERROR_ACCESS_DENIED;
 
   auto opened = std::make_unique<HKEY__>();
   opened->hiveFile = hiveFile;

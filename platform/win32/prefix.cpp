@@ -1,6 +1,7 @@
 #include "platform/win32/prefix.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,18 @@ fs::path HomeFolder() {
     buffer.resize(buffer.size() * 2);
   if (error != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return {};
   return found->pw_dir;
+}
+
+// A user by name and number, as the password database has them.
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(4096);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  const std::string number = "uid " + std::to_string(uid);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+      found->pw_name == nullptr || *found->pw_name == '\0')
+    return number;
+  return Utf8ToAnsi(found->pw_name) + " (" + number + ")";
 }
 
 // The system's text for a Win32 code, or its number where it has none.
@@ -94,6 +107,15 @@ Prefix::Prefix(fs::path root) : root_(std::move(root)) {
   }
   if (root_.is_relative()) {
     Failed(std::exchange(root_, {}), "it is not a full path");
+    return;
+  }
+  // Someone else's prefix is not ours to fill: as Wine does, it is refused,
+  // and nothing is looked up or written there.
+  struct stat folder {};
+  if (::stat(root_.c_str(), &folder) == 0 && folder.st_uid != ::geteuid()) {
+    const fs::path refused = std::exchange(root_, {});
+    creationFailure_ = "'" + Utf8ToAnsi(refused.string()) + "' is not owned by you but by " + UserName(folder.st_uid) +
+                       "; it is not used as the prefix.";
     return;
   }
   std::error_code ignored;

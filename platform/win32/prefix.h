@@ -26,15 +26,17 @@ class Prefix {
   static std::filesystem::path ChosenRoot();
 
   // Opens the prefix at root, laying out a minimal one where it has no user
-  // hive yet. An empty or relative root gives no prefix: no drives, no hives.
+  // hive yet. An empty or relative root, or one another user owns, gives no
+  // prefix: no drives, no hives.
   explicit Prefix(std::filesystem::path root);
 
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path DosDevices() const { return InPrefix("dosdevices"); }
   std::filesystem::path UserHive() const { return InPrefix("user.reg"); }
   std::filesystem::path SystemHive() const { return InPrefix("system.reg"); }
-  // Why no prefix could be laid out, naming its folder and the reason, in
-  // ANSI; empty where it was laid out, or was there already.
+  // Why no prefix could be laid out or used (a folder another user owns),
+  // naming its folder and the reason, in ANSI; empty where it was laid out,
+  // or was there already.
   const std::string& CreationFailure() const { return creationFailure_; }
 
   // Host folder that is the root of a drive; nothing for an unmapped letter.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/win32/prefix.h"
 #include "shelllinks/ShellLinks.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/DiskSnapshot.h"
@@ -163,6 +164,46 @@ const PrefixRow kPrefixRows[] = {
      "it is not a full path."},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kPrefixRows), testing_support::RowName());
+
+// --- Someone else's prefix ---------------------------------------------------------
+
+class ForeignPrefixTest : public InstallerTest {
+ protected:
+  testing_support::ScopedVariable savedPrefix{"WINEPREFIX"};
+};
+
+TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand a prefix to another user";
+  constexpr uid_t kOtherUser = 65534;
+  // Another user's prefix, laid out as theirs, as sudo ./setup would find it.
+  const fs::path theirs = prefix.Base() / "their-prefix";
+  { const win32::Prefix laidOut(theirs); }
+  ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  for (const auto& entry : fs::recursive_directory_iterator(theirs))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+  ::setenv("WINEPREFIX", theirs.c_str(), 1);
+  const DiskSnapshot before = SnapshotOf(prefix.Base());
+
+  Answer(mrOk);
+  application = std::make_unique<vcl::TApplication>(backend);
+  ASSERT_EQ(backend.Dialogs().size(), 1u) << "the message comes before the window";
+  const auto& box = backend.Dialogs()[0].Request;
+  EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
+  EXPECT_EQ(box.Title, vcl::Application->Title());
+  EXPECT_EQ(box.Text.find("'" + theirs.string() + "' is not owned by you but by "), 0u) << box.Text;
+  EXPECT_NE(box.Text.find("uid 65534"), std::string::npos) << box.Text;
+  ShellLinks::InitializeShellLinks();
+  vcl::Application->Initialize();
+  form = vcl::Application->CreateForm<TForm1>();
+
+  Answer(mrOk);
+  Install("C:\\Kestu");
+  EXPECT_EQ(backend.Dialogs().size(), 2u);
+  EXPECT_EQ(backend.Dialogs().back().Request.Text,
+            "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
+  // No program group, no folder, no hive: their prefix is as it was.
+  EXPECT_EQ(SnapshotOf(prefix.Base()), before);
+}
 
 // --- HOME unset ------------------------------------------------------------------
 

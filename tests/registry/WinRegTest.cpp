@@ -1,7 +1,9 @@
 #include "platform/registry/winreg.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/registry/Registry.h"
@@ -95,6 +97,59 @@ TEST_F(WinRegTest, OpenFollowsKeysAndTheHiveFileRights) {
     EXPECT_EQ(RegOpenKeyExA(row.root, row.path, 0, row.access, &key), row.expected);
     EXPECT_EQ(key != nullptr, row.expected == ERROR_SUCCESS);
     if (key != nullptr) RegCloseKey(key);
+  }
+}
+
+// The process as another user until the end of a scope; root can come back.
+class ScopedEffectiveUser {
+ public:
+  explicit ScopedEffectiveUser(uid_t uid) : changed_(::seteuid(uid) == 0) {}
+  ~ScopedEffectiveUser() {
+    if (changed_ && ::seteuid(0) != 0) ADD_FAILURE() << "root could not come back";
+  }
+  ScopedEffectiveUser(const ScopedEffectiveUser&) = delete;
+  ScopedEffectiveUser& operator=(const ScopedEffectiveUser&) = delete;
+  bool Changed() const { return changed_; }
+
+ private:
+  bool changed_;
+};
+
+TEST_F(WinRegTest, AHiveThisProcessCannotWriteRefusesEveryWriteRight) {
+  // root's user.reg with its usual rights, read by another user: only root
+  // can hand its files to another user, or become one.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to read a root-owned hive as another user";
+  constexpr uid_t kOtherUser = 65534;
+  namespace fs = std::filesystem;
+  fs::permissions(prefix_.Base(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(prefix_.Root() / "user.reg", fs::perms(0644));
+  struct Row {
+    const char* name;
+    REGSAM access;
+    LONG expected;
+  } rows[] = {
+      {"full access", KEY_ALL_ACCESS, ERROR_ACCESS_DENIED},
+      {"one write right", KEY_SET_VALUE, ERROR_ACCESS_DENIED},
+      {"reading", KEY_READ, ERROR_SUCCESS},
+  };
+  {
+    const ScopedEffectiveUser probe(kOtherUser);
+    if (!probe.Changed()) GTEST_SKIP() << "this process cannot act as uid " << kOtherUser;
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    HKEY key = nullptr;
+    LONG result = 0;
+    {
+      const ScopedEffectiveUser other(kOtherUser);
+      result = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kestu", 0, row.access, &key);
+    }
+    EXPECT_EQ(result, row.expected);
+    if (key != nullptr) RegCloseKey(key);
+    // As its owner, the same hive takes full access.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kestu", 0, row.access, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
   }
 }
 

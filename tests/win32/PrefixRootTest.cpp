@@ -102,6 +102,41 @@ const UnmadeRow kUnmadeRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kUnmadeRows), testing_support::RowName());
 
+// Wine refuses a prefix another user owns; so does the layer, and writes nothing there.
+TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand a prefix to another user";
+  constexpr uid_t kOtherUser = 65534;
+  testing_support::TempPrefix base;
+  struct Row {
+    const char* name;
+    bool laidOut;  // a whole prefix, or a folder made for one
+  } rows[] = {{"an empty folder", false}, {"a prefix laid out", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = base.Base() / (row.laidOut ? "laid-out" : "empty");
+    fs::create_directories(root);
+    if (row.laidOut) {
+      const win32::Prefix own(root);
+      ASSERT_EQ(own.CreationFailure(), "");
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(::chown(root.c_str(), kOtherUser, kOtherUser), 0);
+    const struct passwd* owner = ::getpwuid(kOtherUser);
+    const std::string ownerName =
+        (owner != nullptr ? std::string(owner->pw_name) + " (uid 65534)" : std::string("uid 65534"));
+    const auto before = SnapshotOf(base.Base());
+
+    const win32::Prefix prefix(root);
+    EXPECT_EQ(prefix.CreationFailure(),
+              "'" + root.string() + "' is not owned by you but by " + ownerName + "; it is not used as the prefix.");
+    EXPECT_TRUE(prefix.Root().empty());
+    EXPECT_FALSE(prefix.DriveRoot('c').has_value());
+    EXPECT_TRUE(prefix.UserHive().empty());
+    EXPECT_EQ(SnapshotOf(base.Base()), before);
+  }
+}
+
 TEST(PrefixRootTest, AHiveThatDoesNotFitIsNotLeftHalfWrittenAndTheNextStartLaysItOut) {
   testing_support::TempPrefix base;
   const fs::path root = base.Base() / "full";
