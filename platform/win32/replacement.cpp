@@ -8,8 +8,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -85,6 +88,95 @@ void RemoveStaleTemporaries(int folder) {
     if (IsTemporaryName(entry->d_name)) temporaries.emplace_back(entry->d_name);
   ::closedir(entries);
   for (const auto& name : temporaries) RemoveIfStale(folder, name);
+}
+
+// --- Named temporaries removed when a signal ends the process -----------------
+//
+// A named temporary is recorded, by its folder's descriptor and its name,
+// before it exists and until it is renamed or removed. SIGTERM, SIGINT and
+// SIGHUP remove every recorded one; the signal then does what it did before:
+// the default ends the process as that signal, a program's handler is called,
+// and one that was ignored stays ignored. The handler touches only this fixed
+// table, with calls that are safe in a signal handler.
+
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kSlots = 16;  // replacements in progress at once; more go unrecorded
+constexpr std::size_t kLongestName = 31;
+
+struct TemporarySlot {
+  enum State : int { Free, Filling, Live };
+  std::atomic<int> state{Free};
+  int folder = -1;
+  char name[kLongestName + 1] = {};
+};
+
+std::array<TemporarySlot, kSlots> temporarySlots;
+// What each ending signal did before our handler took it.
+std::array<struct sigaction, kEndingSignals.size()> previousActions{};
+
+void RemoveTemporariesOnSignal(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  // The slots stay as they are: their replacements free them, should the process go on.
+  for (const auto& slot : temporarySlots)
+    if (slot.state.load(std::memory_order_acquire) == TemporarySlot::Live) ::unlinkat(slot.folder, slot.name, 0);
+  std::size_t k = 0;
+  while (k + 1 < kEndingSignals.size() && kEndingSignals[k] != signal) ++k;
+  const struct sigaction& previous = previousActions[k];
+  if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+    previous.sa_sigaction(signal, info, context);
+  } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+  } else {
+    // The default again, and the signal once more: it is delivered as this
+    // handler returns and ends the process as it would have.
+    ::sigaction(signal, &previous, nullptr);
+    ::raise(signal);
+  }
+  errno = savedErrno;
+}
+
+bool IsOurs(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == RemoveTemporariesOnSignal;
+}
+
+// Takes the ending signals that are not ignored, keeping what each did; a
+// handler the program set since is kept too, to be called after ours.
+void TakeEndingSignals() {
+  for (std::size_t k = 0; k < kEndingSignals.size(); ++k) {
+    struct sigaction current {};
+    if (::sigaction(kEndingSignals[k], nullptr, &current) != 0 || IsOurs(current) || current.sa_handler == SIG_IGN)
+      continue;
+    previousActions[k] = current;
+    struct sigaction ours {};
+    ours.sa_sigaction = RemoveTemporariesOnSignal;
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigemptyset(&ours.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&ours.sa_mask, other);
+    ::sigaction(kEndingSignals[k], &ours, nullptr);
+  }
+}
+
+// Records a named temporary before it is made; -1 where the table is full.
+int RecordTemporary(int folder, const std::string& name) {
+  if (name.size() > kLongestName) return -1;
+  TakeEndingSignals();
+  for (std::size_t i = 0; i < temporarySlots.size(); ++i) {
+    TemporarySlot& slot = temporarySlots[i];
+    int free = TemporarySlot::Free;
+    if (!slot.state.compare_exchange_strong(free, TemporarySlot::Filling, std::memory_order_acq_rel)) continue;
+    slot.folder = folder;
+    std::memcpy(slot.name, name.c_str(), name.size() + 1);
+    slot.state.store(TemporarySlot::Live, std::memory_order_release);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The temporary is renamed or removed: a signal no longer concerns it.
+void ForgetTemporary(int& slot) {
+  if (slot < 0) return;
+  temporarySlots[static_cast<std::size_t>(slot)].state.store(TemporarySlot::Free, std::memory_order_release);
+  slot = -1;
 }
 
 // Owner read and write whatever the umask, which decides the rest.
@@ -164,10 +256,13 @@ DWORD Replacement::CreateTemporary() {
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = FreshName(kind_);
+    signalSlot_ = RecordTemporary(folder_, name);
     fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd_ < 0) {
-      if (errno == EEXIST) continue;
-      return ErrorFromErrno(errno);
+      const int error = errno;
+      ForgetTemporary(signalSlot_);
+      if (error == EEXIST) continue;
+      return ErrorFromErrno(error);
     }
     // Locked while in use, so that no other replacement takes it for a
     // leftover. Where the file system has no locks, nothing is taken for one.
@@ -177,6 +272,7 @@ DWORD Replacement::CreateTemporary() {
       return ERROR_SUCCESS;
     }
     // Removed as a leftover in the moment before the lock: try another name.
+    ForgetTemporary(signalSlot_);
     ::close(fd_);
     fd_ = -1;
   }
@@ -189,13 +285,16 @@ DWORD Replacement::NameTemporary() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = FreshName(kind_);
+    signalSlot_ = RecordTemporary(folder_, name);
     // AT_EMPTY_PATH needs a privilege; the process's own fd link does not.
     if (::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
         ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporaryName_ = std::move(name);
       return ERROR_SUCCESS;
     }
-    if (errno != EEXIST) return ErrorFromErrno(errno);
+    const int error = errno;
+    ForgetTemporary(signalSlot_);
+    if (error != EEXIST) return ErrorFromErrno(error);
   }
   return ERROR_FILE_EXISTS;
 }
@@ -220,6 +319,7 @@ DWORD Replacement::Commit() {
     if (const DWORD error = NameTemporary(); error != ERROR_SUCCESS) return error;
   if (::renameat(folder_, temporaryName_.c_str(), folder_, destinationName_.c_str()) != 0)
     return ErrorFromErrno(errno);
+  ForgetTemporary(signalSlot_);
   committed_ = true;
   // The new file has its name; the folder's flush only makes the rename last
   // through a power loss, and a file system that cannot flush a folder does
@@ -231,6 +331,7 @@ DWORD Replacement::Commit() {
 void Replacement::Discard() {
   // Removed while still locked, so that no other replacement races for it.
   if (!temporaryName_.empty() && folder_ >= 0) ::unlinkat(folder_, temporaryName_.c_str(), 0);
+  ForgetTemporary(signalSlot_);
 }
 
 DWORD WriteFileAtomically(const ResolvedPath& path, std::string_view data) {

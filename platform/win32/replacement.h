@@ -34,7 +34,8 @@ DWORD WriteHostFileAtomically(const std::filesystem::path& path, std::string_vie
 // unnamed (O_TMPFILE) where the file system allows, else named and locked
 // while in use; Commit flushes it and renames it over the destination, then
 // flushes the folder. A replacement not committed is discarded. Temporaries of
-// our own that a killed process left in the folder are removed first.
+// our own that a killed process left in the folder are removed first. A named
+// temporary is removed as SIGTERM, SIGINT or SIGHUP ends the process.
 // A character device (Z:\dev\null) is no file to replace: it is written to.
 class Replacement {
  public:
@@ -61,6 +62,7 @@ class Replacement {
   int folder_ = -1;
   int fd_ = -1;
   std::string temporaryName_;  // empty while unnamed
+  int signalSlot_ = -1;        // where a signal handler finds the named temporary
   bool direct_ = false;        // a device, written to
   bool committed_ = false;
   DWORD creationError_ = ERROR_SUCCESS;

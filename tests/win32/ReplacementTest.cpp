@@ -69,11 +69,13 @@ enum class Stop { EndsInTheSeam, WaitsToBeKilled };
 
 class StoppedCopy {
  public:
-  StoppedCopy(Stop stop, win32::TemporaryFiles temporaries) {
+  // beforeCopy runs in that process first, as a program's start-up would.
+  StoppedCopy(Stop stop, win32::TemporaryFiles temporaries, const std::function<void()>& beforeCopy = {}) {
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     pid_ = ::fork();
     if (pid_ == 0) {
+      if (beforeCopy) beforeCopy();
       win32::SetTemporaryFilesForTesting(temporaries);
       win32::SetCopyFaultForTesting({[stop, signal = ready[1]](std::uint64_t) {
                                        if (stop == Stop::EndsInTheSeam) ::_exit(0);
@@ -99,9 +101,15 @@ class StoppedCopy {
   StoppedCopy(const StoppedCopy&) = delete;
   StoppedCopy& operator=(const StoppedCopy&) = delete;
 
-  // SIGKILL, then the process's end; returns its wait status.
-  int Kill() {
-    ::kill(pid_, SIGKILL);
+  // A signal, SIGKILL unless named, then the process's end; returns its wait status.
+  int Kill(int signal = SIGKILL) {
+    ::kill(pid_, signal);
+    return Wait();
+  }
+  // Two signals sent at once; the process ends by one of them.
+  int Kill(int first, int second) {
+    ::kill(pid_, first);
+    ::kill(pid_, second);
     return Wait();
   }
   int Wait() {
@@ -151,6 +159,53 @@ const KilledCopyRow kKilledCopyRows[] = {
     {"killed by SIGKILL, named temporary", Stop::WaitsToBeKilled, win32::TemporaryFiles::NamedOnly},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, KilledCopyTest, ::testing::ValuesIn(kKilledCopyRows), testing_support::RowName());
+
+// --- Signals that end the process mid-copy ------------------------------------
+
+void ExitSevenOnSignal(int) { ::_exit(7); }
+
+struct SignalledCopyRow {
+  const char* name;
+  std::function<void()> beforeCopy;  // the program's own dispositions
+  std::vector<int> signals;           // sent together
+  bool byTheSignal;                   // ends as the last signal would; else exits with 7
+  win32::TemporaryFiles temporaries;
+};
+
+class SignalledCopyTest : public ReplacementTest, public ::testing::WithParamInterface<SignalledCopyRow> {};
+
+TEST_P(SignalledCopyTest, LeavesNoTemporaryAndTheOldFileWholeAndEndsAsTheSignalWould) {
+  const SignalledCopyRow& row = GetParam();
+  int status = 0;
+  {
+    StoppedCopy copy(Stop::WaitsToBeKilled, row.temporaries, row.beforeCopy);
+    const bool named = row.temporaries == win32::TemporaryFiles::NamedOnly || !HasUnnamedFiles(C("dst"));
+    ASSERT_EQ(Temporaries().size(), named ? 1u : 0u);
+    status = row.signals.size() == 1 ? copy.Kill(row.signals[0]) : copy.Kill(row.signals[0], row.signals[1]);
+  }
+  if (row.byTheSignal) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signals.back()) << status;
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  }
+  EXPECT_TRUE(Temporaries().empty()) << "left: " << Temporaries().front();
+  EXPECT_EQ(ReadFile(C("dst/big.bin")), "the old file");
+  EXPECT_EQ(Entries(C("dst")), std::vector<std::string>{"big.bin"});
+}
+
+const SignalledCopyRow kSignalledCopyRows[] = {
+    {"SIGTERM, as at log-out", {}, {SIGTERM}, true, win32::TemporaryFiles::NamedOnly},
+    {"SIGINT, as from Ctrl+C", {}, {SIGINT}, true, win32::TemporaryFiles::NamedOnly},
+    {"SIGHUP, as when the terminal closes", {}, {SIGHUP}, true, win32::TemporaryFiles::NamedOnly},
+    {"SIGTERM with an unnamed temporary", {}, {SIGTERM}, true, win32::TemporaryFiles::UnnamedWherePossible},
+    // Under nohup SIGHUP stays ignored: the process lives on and ends by the SIGTERM sent with it.
+    {"SIGHUP ignored stays ignored", [] { ::signal(SIGHUP, SIG_IGN); }, {SIGHUP, SIGTERM}, true,
+     win32::TemporaryFiles::NamedOnly},
+    {"the program's own handler still runs", [] { ::signal(SIGTERM, ExitSevenOnSignal); }, {SIGTERM}, false,
+     win32::TemporaryFiles::NamedOnly},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, SignalledCopyTest, ::testing::ValuesIn(kSignalledCopyRows),
+                         testing_support::RowName());
 
 TEST_F(ReplacementTest, ATemporaryStillBeingWrittenIsNoLeftover) {
   StoppedCopy copy(Stop::WaitsToBeKilled, win32::TemporaryFiles::NamedOnly);
