@@ -403,6 +403,53 @@ case "$CASE" in
     expect_exit_code 0
     ;;
 
+  # The medium unpacked into a localized Downloads folder, whose name has no
+  # form in the ANSI code page, with another program and read-me above it:
+  # the files installed are the medium's.
+  localized_medium)
+    start_display; start_window_manager; prepare_medium
+    downloads="$CASE_DIR/Загрузки"
+    mkdir -p "$downloads"
+    mv "$MEDIUM" "$downloads/Kestu CD"
+    MEDIUM="$downloads/Kestu CD"
+    for decoy in "$downloads" "$CASE_DIR"; do
+      printf 'MZ not the calendar\r\n' > "$decoy/calendar.exe"
+      printf 'not the read-me\r\n' > "$decoy/read_me.txt"
+    done
+    start_setup
+    expect_ready_window 'C:\Kestu'
+    tab_to_install 'C:\Kestu'
+    keys Return
+    install_into_new 'C:\Kestu' Return
+    keys n
+    release_final_repaint
+    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+    expect_installed_into Kestu 'C:\Kestu'
+    expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+    click_control Button3
+    expect_exit_code 0
+    ;;
+
+  # A directory typed with forward slashes is a full path, as in Windows;
+  # the window shows it as typed, and Merge.bat names it with backslashes,
+  # which xcopy reads as a path rather than a switch.
+  forward_slash)
+    start_display; start_window_manager; prepare_medium; start_setup
+    expect_ready_window 'C:\Kestu'
+    type_text 'C:/Kestu6'
+    # Read with the focus on Install: OCR takes the edit's cursor after ":/" for more letters.
+    tab_to_install 'C:/Kestu6'
+    keys Return
+    install_into_new 'C:/Kestu6' Return
+    keys n
+    release_final_repaint
+    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu6/Merge.bat"
+    expect_installed_into Kestu6 'C:\Kestu6'
+    expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE"
+    click_control Button3
+    expect_exit_code 0
+    ;;
+
   # Paths of 300 and 3,000 characters without a blank give an error dialog,
   # and the longest the installer takes (146 characters), existing, the
   # question whether to use it:
