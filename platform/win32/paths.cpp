@@ -182,8 +182,7 @@ std::string WindowsNameOfHostEntry(std::string_view hostName) {
   // the name in two, and trailing dots or blanks would be dropped.
   for (char& c : name)
     if (IsSeparator(c)) c = kUnmappable;
-  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
-    name.back() = kUnmappable;
+  if (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.back() = kUnmappable;
   return name;
 }
 

@@ -173,14 +173,11 @@ class ForeignPrefixTest : public InstallerTest {
 };
 
 TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThere) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand a prefix to another user";
-  constexpr uid_t kOtherUser = 65534;
   // Another user's prefix, laid out as theirs, as sudo ./setup would find it.
   const fs::path theirs = prefix.Base() / "their-prefix";
   { const win32::Prefix laidOut(theirs); }
-  ASSERT_EQ(::chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
-  for (const auto& entry : fs::recursive_directory_iterator(theirs))
-    ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+  std::string whyNot;
+  if (!testing_support::GiveToAnotherUser(theirs, whyNot)) GTEST_SKIP() << whyNot;
   ::setenv("WINEPREFIX", theirs.c_str(), 1);
   const DiskSnapshot before = SnapshotOf(prefix.Base());
 

@@ -119,7 +119,7 @@ TEST_F(WinRegTest, AHiveThisProcessCannotWriteRefusesEveryWriteRight) {
   // root's user.reg with its usual rights, read by another user: only root
   // can hand its files to another user, or become one.
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to read a root-owned hive as another user";
-  constexpr uid_t kOtherUser = 65534;
+  constexpr uid_t kOtherUser = testing_support::kOtherUser;
   namespace fs = std::filesystem;
   fs::permissions(prefix_.Base(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                       fs::perms::others_read | fs::perms::others_exec);

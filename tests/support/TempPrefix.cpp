@@ -92,6 +92,22 @@ std::string ReadFile(const fs::path& path) {
   return content.str();
 }
 
+bool GiveToAnotherUser(const fs::path& folder, std::string& whyNot) {
+  if (::geteuid() != 0) {
+    whyNot = "needs root, to hand files to another user";
+    return false;
+  }
+  if (::lchown(folder.c_str(), kOtherUser, kOtherUser) != 0) {
+    whyNot = "this process cannot hand files to uid " + std::to_string(kOtherUser) + " (a user namespace?)";
+    return false;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (::lchown(entry.path().c_str(), kOtherUser, kOtherUser) != 0)
+      throw std::runtime_error("cannot hand " + entry.path().string() + " to another user");
+  }
+  return true;
+}
+
 void MakeReadOnly(const fs::path& path) {
   fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);

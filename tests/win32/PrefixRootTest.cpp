@@ -104,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kUnmadeRows
 
 // Wine refuses a prefix another user owns; so does the layer, and writes nothing there.
 TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to hand a prefix to another user";
-  constexpr uid_t kOtherUser = 65534;
   testing_support::TempPrefix base;
   struct Row {
     const char* name;
@@ -119,10 +117,9 @@ TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
       const win32::Prefix own(root);
       ASSERT_EQ(own.CreationFailure(), "");
     }
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-      ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
-    ASSERT_EQ(::chown(root.c_str(), kOtherUser, kOtherUser), 0);
-    const struct passwd* owner = ::getpwuid(kOtherUser);
+    std::string whyNot;
+    if (!testing_support::GiveToAnotherUser(root, whyNot)) GTEST_SKIP() << whyNot;
+    const struct passwd* owner = ::getpwuid(testing_support::kOtherUser);
     const std::string ownerName =
         (owner != nullptr ? std::string(owner->pw_name) + " (uid 65534)" : std::string("uid 65534"));
     const auto before = SnapshotOf(base.Base());
