@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/win32/hooks.h"
 #include "tests/installer/InstallerFixture.h"
 
@@ -278,6 +281,48 @@ TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
   EXPECT_FALSE(Form().TransferFiles(missing));
   ASSERT_EQ(backend.Dialogs().size(), 1u);
   EXPECT_EQ(backend.Dialogs()[0].Request.Title, "Confirm");
+}
+
+// The program itself in a folder whose name Windows text cannot hold: this
+// test runs a copy of its own program from "CD: KESTU", which then finds
+// itself there and compares as before, byte for byte.
+TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
+  constexpr const char* kInCopy = "KESTU_TEST_RUNNING_FROM_COPY";
+  if (std::getenv(kInCopy) == nullptr) {
+    const fs::path folder = prefix.Base() / "CD: KESTU";
+    fs::create_directories(folder);
+    fs::copy_file("/proc/self/exe", folder / "installer_tests");
+    fs::permissions(folder / "installer_tests", fs::perms::owner_all);
+    const std::string log = (prefix.Base() / "copy.log").string();
+    const std::string command = std::string(kInCopy) + "=1 '" + (folder / "installer_tests").string() +
+                                "' --gtest_filter=SkipTest.RunningFromTheTargetInAFolderWithAColonComparesAsBefore >'" +
+                                log + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("[  PASSED  ] 1 test"), std::string::npos) << ReadFile(log);
+    return;
+  }
+  const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
+  ASSERT_EQ(programFolder.filename(), "CD: KESTU");
+  prefix.MapDrive('d', programFolder.parent_path());
+  Start();
+
+  // The folder as the system reports the program's path, typed: the transfer is skipped.
+  std::string missing = "stale";
+  backend.Type("Edit1", "d:\\CD: KESTU");
+  EXPECT_TRUE(Form().TransferFiles(missing));
+  EXPECT_EQ(missing, "");
+  EXPECT_TRUE(backend.Dialogs().empty());
+  EXPECT_FALSE(fs::exists(programFolder / "merge"));
+
+  // Another folder is no match; its name is then refused, as it holds a colon.
+  Answer(mrOk);
+  backend.Type("Edit1", "D:\\CD: Kestu2");
+  EXPECT_FALSE(Form().TransferFiles(missing));
+  ASSERT_EQ(backend.Dialogs().size(), 1u);
+  EXPECT_EQ(backend.Dialogs()[0].Request.Text,
+            "Directory D:\\CD: Kestu2 could not be created. The filename, directory name, or volume label syntax is "
+            "incorrect.");
+  EXPECT_FALSE(fs::exists(programFolder / "merge"));
 }
 
 }  // namespace
