@@ -90,7 +90,7 @@ for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
   cmp -s "$media/$file" "$c/Kestu/$file" || fail "$file was not installed as the medium holds it"
 done
 [ -d "$c/Kestu/merge" ] || fail "no merge folder"
-printf 'xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$c/Kestu/Merge.bat" || fail "Merge.bat does not hold its line"
+printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$c/Kestu/Merge.bat" || fail "Merge.bat does not hold its line"
 group="$c/windows/Start Menu/Programs/Kestu Graphics"
 for link in "$group/Read_me.lnk:C:\\Kestu\\Read_me.txt" "$group/PrintCal.lnk:C:\\Kestu\\PrintCal.txt" \
             "$group/Calendar.lnk:C:\\Kestu\\Calendar.exe" "$c/windows/desktop/Calendar.lnk:C:\\Kestu\\Calendar.exe"; do

@@ -8,6 +8,10 @@
 
 namespace win32 {
 
+// The user's home folder: HOME, else the one the password database gives, as
+// Wine takes it. Empty where neither names one.
+std::filesystem::path HomeFolder();
+
 class Prefix {
  public:
   // The prefix that WINEPREFIX names (default ~/.wine), created at first use.

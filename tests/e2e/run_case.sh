@@ -85,7 +85,7 @@ expect_installed_into() {
     cmp -s "$MEDIUM/$file" "$DRIVE_C/$dir/$file" || fail "$file was not copied into $dir"
   done
   expect_path "$DRIVE_C/$dir/merge"
-  printf 'xcopy/y/I a:\\*.dat %s\\merge\r\n' "$windowsName" | cmp -s - "$DRIVE_C/$dir/Merge.bat" ||
+  printf 'xcopy /y/I a:\\*.dat %s\\merge\r\n' "$windowsName" | cmp -s - "$DRIVE_C/$dir/Merge.bat" ||
     fail "Merge.bat in $dir does not hold its one line"
   for link in Read_me PrintCal Calendar; do
     expect_path "$LINK_FOLDER/$link.lnk"
@@ -354,7 +354,7 @@ case "$CASE" in
     install_again_into_kestu
     release_final_repaint
     wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
-    printf 'xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
+    printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
       fail "Merge.bat does not hold its one line"
     expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"

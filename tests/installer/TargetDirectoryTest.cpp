@@ -192,7 +192,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
     EXPECT_EQ(ReadFile(target / name), content);
   }
   EXPECT_TRUE(fs::is_directory(target / "merge"));
-  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy/y/I a:\\*.dat " + row.installDir + "\\merge\r\n");
+  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy /y/I a:\\*.dat " + row.installDir + "\\merge\r\n");
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [" + row.installDir + "]");
   EXPECT_TRUE(backend.Beeps().empty());
 }
