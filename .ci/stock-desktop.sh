@@ -7,7 +7,8 @@
 # an installation is completed through the window: Install, OK to the new
 # directory, Yes to the desktop icon, OK. Then the files on that machine are
 # checked from here: the five program files, the four shortcuts (read back by
-# lnkinfo) and Merge.bat.
+# lnkinfo), Merge.bat, and the desktop entries published for the shortcuts
+# (read by desktop-file-validate).
 #   .ci/stock-desktop.sh MEDIUM_TARBALL
 # Needs root. Prints 'stock desktop: rc=N' last.
 set -uo pipefail
@@ -100,5 +101,16 @@ for link in "$group/Read_me.lnk:C:\\Kestu\\Read_me.txt" "$group/PrintCal.lnk:C:\
   [ "$(lnkinfo "$file" 2>/dev/null | sed -n 's/^[[:space:]]*Local path[[:space:]]*: //p')" = "$target" ] ||
     fail "the shortcut $file does not point at $target"
 done
-echo "stock desktop: five files, four shortcuts and Merge.bat in place"
+# The shortcuts published to that user's desktop, read by desktop-file-validate
+# from here; and nothing of FLTK's in the home.
+home="$root/home/newcomer"
+for entry in "$home/.local/share/applications/wine/Programs/Kestu Graphics/"{Read_me,PrintCal,Calendar}.desktop \
+             "$home/.local/share/desktop-directories/"{wine-wine,wine-Programs,"wine-Programs-Kestu Graphics"}.directory \
+             "$home/Desktop/Calendar.desktop"; do
+  [ -f "$entry" ] || fail "no desktop entry $entry"
+  complaints=$(desktop-file-validate "$entry" 2>&1) && [ -z "$complaints" ] ||
+    fail "desktop-file-validate on $entry: $complaints"
+done
+[ -e "$home/.fltk" ] && fail "the run left FLTK's preferences in $home/.fltk"
+echo "stock desktop: five files, four shortcuts, Merge.bat and the desktop entries in place"
 echo "stock desktop: rc=0"

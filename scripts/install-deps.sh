@@ -17,6 +17,9 @@ packages=(
   libxinerama-dev libxft-dev libfontconfig-dev
   # Independent readers of the .lnk files the tests check.
   liblnk-utils libimage-exiftool-perl
+  # Independent readers of the desktop entries the shell publishes: the
+  # validator of desktop-file-utils, and python3-xdg's freedesktop menu parser.
+  desktop-file-utils python3-xdg
   # End-to-end tests and the demo without a display:
   xvfb xauth          # a private X server; xauth gives xvfb-run's server its cookie
   xdotool             # keys and clicks as a person's

@@ -31,11 +31,37 @@ ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
 ADVICE_WITH_ICON="Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar."
 installed_caption() { echo "Kestu Dereviza Razozire is installed in [$1]"; }
 # After Yes to the desktop question: the advice, and the shortcut checked on
-# disk. The desktop folder is the Windows directory's, which a prefix laid
-# out by Wine does not have; the advice then names the Start menu alone.
+# disk. The desktop folder is the Windows directory's, or where a prefix laid
+# out by Wine has none, the Desktop shell folder; where neither exists the
+# advice names the Start menu alone.
 advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_WITH_ICON"; else echo "$ADVICE"; fi; }
 expect_desktop_link() {
   if [ "$HAS_DESKTOP" = 1 ]; then expect_path "$DESKTOP_FOLDER/Calendar.lnk"; else expect_no_path "$DESKTOP_FOLDER"; fi
+}
+
+expect_valid_entry() {
+  local complaints
+  expect_path "$1"
+  complaints=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate refuses $1: $complaints"
+  [ -z "$complaints" ] || fail "desktop-file-validate on $1: $complaints"
+}
+# What the shell published to the case's home: the three menu entries under
+# Wine > Programs > Kestu Graphics with their directory files and menu
+# fragments, and with the desktop shortcut an executable entry on the
+# desktop; each accepted by desktop-file-validate.
+expect_desktop_entries() {
+  local data="$CASE_HOME/.local/share" link id
+  for link in Read_me PrintCal Calendar; do
+    expect_valid_entry "$data/applications/wine/Programs/Kestu Graphics/$link.desktop"
+    expect_path "$CASE_HOME/.config/menus/applications-merged/wine-Programs-Kestu Graphics-$link.menu"
+  done
+  for id in wine-wine wine-Programs "wine-Programs-Kestu Graphics"; do
+    expect_valid_entry "$data/desktop-directories/$id.directory"
+  done
+  if [ "$HAS_DESKTOP" = 1 ]; then
+    expect_valid_entry "$CASE_HOME/Desktop/Calendar.desktop"
+    [ -x "$CASE_HOME/Desktop/Calendar.desktop" ] || fail "the desktop entry is not executable"
+  fi
 }
 
 # Points to click, in the window's client area at the display's scale.
@@ -205,6 +231,7 @@ case "$CASE" in
     wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
     expect_installed_into Kestu 'C:\Kestu'
     expect_desktop_link
+    expect_desktop_entries
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
     click_close_box "$MAIN_WINDOW"
     expect_exit_code 0
@@ -282,6 +309,7 @@ case "$CASE" in
     wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
     expect_installed_into Kestu 'C:\Kestu'
     expect_desktop_link
+    expect_desktop_entries
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
     "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-finished.png"
     click_control Button3
