@@ -17,6 +17,8 @@ packages=(
   libxinerama-dev libxft-dev libfontconfig-dev
   # Independent readers of the .lnk files the tests check.
   liblnk-utils libimage-exiftool-perl
+  # An independent check of the PNG icons we write: chunk CRCs, zlib stream, Adler-32.
+  pngcheck
   # End-to-end tests and the demo without a display:
   xvfb xauth          # a private X server; xauth gives xvfb-run's server its cookie
   xdotool             # keys and clicks as a person's
