@@ -15,7 +15,6 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/machines.sh"
 tarball=${1:?the medium tarball}
-media=$(cd "$here/../media" && pwd)
 root=${STOCK_DESKTOP_ROOT:-/tmp/stock-desktop}
 
 desktop_packages=(libx11-6 libxft2 libfontconfig1 fontconfig libxinerama1 libxcursor1 libxfixes3
@@ -87,8 +86,10 @@ cat "$root.log"
 
 # What the installation left on that machine, read from here.
 c="$root/home/newcomer/.wine/drive_c"
+medium="$root/home/newcomer/medium"
 for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
-  cmp -s "$media/$file" "$c/Kestu/$file" || fail "$file was not installed as the medium holds it"
+  [ -s "$medium/$file" ] || fail "the medium holds no $file"
+  cmp -s "$medium/$file" "$c/Kestu/$file" || fail "$file was not installed as the medium holds it"
 done
 [ -d "$c/Kestu/merge" ] || fail "no merge folder"
 printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$c/Kestu/Merge.bat" || fail "Merge.bat does not hold its line"

@@ -10,12 +10,12 @@ root=$(pwd)
 
 scripts/install-deps.sh
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON >/dev/null
-ninja -C build setup
+ninja -C build setup medium
 
 demo="$root/build/demo"
 rm -rf "$demo"
 mkdir -p "$demo/prefix/dosdevices" "$demo/medium" "$demo/home"
-cp media/* build/installer/setup "$demo/medium/"
+cp build/medium/* build/installer/setup "$demo/medium/"
 # The medium is drive A:, as a floppy would be; the layer lays out the rest of
 # the prefix (C:, the Windows folder, the user's registry) at first use.
 ln -s "$demo/medium" "$demo/prefix/dosdevices/a:"

@@ -1,13 +1,17 @@
 #include "platform/desktop/DesktopEntries.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "platform/desktop/PeIcons.h"
+#include "platform/desktop/Png.h"
 #include "platform/registry/hive.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/paths.h"
@@ -28,6 +32,10 @@ constexpr const char* kVendor = "wine";
 constexpr const char* kTopLevelId = "wine-wine";
 constexpr const char* kTopLevelName = "Wine";
 constexpr const char* kProgramsLevel = "Programs";
+// The icon sizes a desktop asks for, and the largest program read for its icon.
+constexpr int kIconSizes[] = {16, 32, 48};
+constexpr off_t kLargestIconSource = off_t{64} << 20;
+constexpr off_t kLargestUserDirs = off_t{1} << 20;
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -123,6 +131,24 @@ std::optional<fs::path> HostFolder(const std::string& windowsPath) {
   return resolved.host;
 }
 
+// The bytes of a regular host file of at most limit bytes, read close-on-exec; nothing otherwise.
+std::optional<std::string> ReadHostFile(const fs::path& path, off_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
+    std::string data;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0 && static_cast<off_t>(data.size()) <= limit) bytes = std::move(data);
+  }
+  ::close(fd);
+  return bytes;
+}
+
 // Writes text to path in one step, its folders made first: true once it is
 // there whole. Without a mode, the umask decides as for any new file.
 bool Publish(const fs::path& path, std::string_view text, std::optional<mode_t> mode = std::nullopt) {
@@ -141,6 +167,7 @@ struct Entry {
   std::optional<fs::path> path;
   std::string comment;
   std::string windowClass;
+  std::string icon;  // a name in the icon theme, or empty
 };
 
 // The text of an application entry; nothing where a value cannot be written.
@@ -153,6 +180,7 @@ std::optional<std::string> EntryText(const Entry& entry) {
   };
   if (entry.path) keys.emplace_back("Path", entry.path->string());
   if (!entry.comment.empty()) keys.emplace_back("Comment", entry.comment);
+  if (!entry.icon.empty()) keys.emplace_back("Icon", entry.icon);
   keys.emplace_back("StartupNotify", "true");
   keys.emplace_back("StartupWMClass", entry.windowClass);
   std::string text = "[Desktop Entry]\n";
@@ -197,6 +225,50 @@ std::vector<std::string> WineCommand(const win32::Prefix& prefix, const std::str
   return {"env", "WINEPREFIX=" + prefix.Root().string(), "wine", Utf8(windowsPath)};
 }
 
+// A name of the target's own in the icon theme: its file name and a short
+// hash of the prefix and its path, which Windows compares in any letter case.
+std::string IconName(const win32::Prefix& prefix, const std::string& targetPath) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  const auto add = [&hash](unsigned char c) {
+    hash ^= c;
+    hash *= 16777619u;
+  };
+  for (char c : prefix.Root().string()) add(static_cast<unsigned char>(c));
+  add(0);
+  for (char c : targetPath) add(static_cast<unsigned char>(win32::AnsiToUpper(c)));
+  std::string stem = Lower(FileName(targetPath));
+  stem = stem.substr(0, stem.rfind('.'));
+  for (char& c : stem)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) c = '_';
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", hash);
+  return "wine-" + stem + "-" + hex;
+}
+
+// The target's own icon, where it is a Windows program holding one, written
+// as PNG at the sizes a desktop asks for: its name, or empty where none was.
+std::string PublishIcon(const win32::Prefix& prefix, const std::string& targetPath, const fs::path& dataHome) {
+  if (dataHome.empty()) return {};
+  win32::ResolvedPath resolved;
+  if (win32::ResolvePath(targetPath, resolved) != ERROR_SUCCESS) return {};
+  const auto program = ReadHostFile(resolved.host, kLargestIconSource);
+  if (!program) return {};
+  const std::vector<Image> images = ReadPeIcons(*program);
+  const std::string name = IconName(prefix, targetPath);
+  bool written = false;
+  for (int size : kIconSizes) {
+    for (const Image& image : images) {
+      if (image.Width != size || image.Height != size) continue;
+      const std::string png = EncodePng(image);
+      if (png.empty()) continue;
+      const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+      if (Publish(dataHome / "icons/hicolor" / folder / "apps" / (name + ".png"), png)) written = true;
+      break;
+    }
+  }
+  return written ? name : std::string();
+}
+
 // A shortcut in the user's Programs folder tree: the entry, the directory
 // files of its menu levels, and the fragment that puts it into the menu, in
 // that order, so that no fragment names an entry not yet there.
@@ -208,8 +280,12 @@ void PublishMenuEntry(const win32::Prefix& prefix, const SavedLink& link, const 
   std::vector<std::string> folders = {kProgramsLevel};
   for (std::size_t i = 0; i + 1 < below.size(); ++i) folders.push_back(Utf8(below[i]));
 
-  Entry entry{name, WineCommand(prefix, link.linkPath), HostFolder(link.workingDirectory), Utf8(link.description),
-              Utf8(Lower(FileName(link.targetPath)))};
+  Entry entry{name,
+              WineCommand(prefix, link.linkPath),
+              HostFolder(link.workingDirectory),
+              Utf8(link.description),
+              Utf8(Lower(FileName(link.targetPath))),
+              PublishIcon(prefix, link.targetPath, places.dataHome)};
   const auto entryText = EntryText(entry);
   if (!entryText) return;
 
@@ -241,8 +317,12 @@ void PublishDesktopEntry(const win32::Prefix& prefix, const SavedLink& link, con
   const std::string linkName = FileName(link.linkPath);
   const std::string name = Utf8(linkName.substr(0, linkName.size() - 4));
   const bool program = EndsWithIgnoreCase(link.targetPath, ".exe") || EndsWithIgnoreCase(link.targetPath, ".com");
-  Entry entry{name, WineCommand(prefix, program ? link.targetPath : link.linkPath), HostFolder(link.workingDirectory),
-              Utf8(link.description), Utf8(Lower(FileName(link.targetPath)))};
+  Entry entry{name,
+              WineCommand(prefix, program ? link.targetPath : link.linkPath),
+              HostFolder(link.workingDirectory),
+              Utf8(link.description),
+              Utf8(Lower(FileName(link.targetPath))),
+              PublishIcon(prefix, link.targetPath, places.dataHome)};
   if (const auto text = EntryText(entry)) Publish(places.desktopFolder / (name + ".desktop"), *text, 0755);
 }
 
@@ -293,11 +373,9 @@ HostPlaces CurrentHostPlaces() {
   places.dataHome = XdgFolder("XDG_DATA_HOME", home, ".local/share");
   places.configHome = XdgFolder("XDG_CONFIG_HOME", home, ".config");
   std::optional<fs::path> desktop;
-  if (!places.configHome.empty()) {
-    std::ifstream in(places.configHome / "user-dirs.dirs", std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    desktop = DesktopDirFromUserDirs(text, home);
-  }
+  if (!places.configHome.empty())
+    if (const auto text = ReadHostFile(places.configHome / "user-dirs.dirs", kLargestUserDirs))
+      desktop = DesktopDirFromUserDirs(*text, home);
   if (desktop)
     places.desktopFolder = *desktop;
   else if (!home.empty())

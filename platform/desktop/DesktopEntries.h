@@ -3,7 +3,7 @@
 // entries, menu fragments and directory files under XDG_DATA_HOME and
 // XDG_CONFIG_HOME, and an executable entry in the user's desktop folder, each
 // starting the shortcut (or on the desktop, its target) through wine in this
-// prefix.
+// prefix, with the target's own icon where it is a program holding one.
 #pragma once
 
 #include <filesystem>

@@ -12,16 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "media/PeWriter.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/objbase.h"
 #include "platform/com/shlobj.h"
 #include "platform/win32/codepage.h"
+#include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"
 #include "tests/support/DesktopReaders.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/LinkReaders.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempPrefix.h"
+#include "tests/desktop/Pictures.h"
 
 namespace {
 
@@ -392,6 +395,95 @@ TEST(PublishPlacesTest, WinesSwitchLeavesTheHomeUntouched) {
     EXPECT_TRUE(fs::exists(prefix.DriveC() / "windows/desktop/Calendar.lnk"));
     EXPECT_EQ(SnapshotOf(prefix.Home()), before);
   }
+}
+
+// --- The target's own icon -------------------------------------------------------
+
+std::string ProgramWithIcons(const std::vector<desktop::Image>& images) {
+  media::PeDescription program;
+  program.IconGroups.emplace_back();
+  for (const auto& image : images)
+    program.IconGroups.back().push_back(media::MakeIconResource(image, media::DibFormat::Bgra32));
+  return media::WritePe(program).Bytes;
+}
+
+TEST(PublishIconTest, TheTargetsIconAtTheSizesADesktopAsksForOrNoIconLine) {
+  using testing_support::Picture;
+  using testing_support::Transparency;
+  const desktop::Image small = Picture(16, 16, 5, Transparency::Corner);
+  const desktop::Image middle = Picture(32, 32, 7, Transparency::Graded);
+  const desktop::Image large = Picture(48, 48, 9, Transparency::Corner);
+  struct Row {
+    const char* name;
+    std::string program;
+    std::vector<desktop::Image> written;  // by size, 16 to 48
+  } rows[] = {
+      {"the sample medium's calendar.exe", testing_support::ReadFile(KESTU_CALENDAR_EXE),
+       desktop::ReadPeIcons(testing_support::ReadFile(KESTU_CALENDAR_EXE))},
+      {"three sizes in another order", ProgramWithIcons({large, small, middle}), {small, middle, large}},
+      {"only 24 and 32 pixels", ProgramWithIcons({Picture(24, 24, 3), middle}), {middle}},
+      {"no size a desktop asks for", ProgramWithIcons({Picture(64, 64, 4)}), {}},
+      {"no icon group", ProgramWithIcons({}), {}},
+      {"no program at all", "MZ but nothing more", {}},
+  };
+  ASSERT_EQ(rows[0].written.size(), 3u);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempPrefix prefix;
+    fs::create_directories(prefix.DriveC() / "windows/Start Menu/Programs/Kestu Graphics");
+    WriteFile(prefix.DriveC() / "Kestu/Calendar.exe", row.program);
+    ASSERT_EQ(SaveLink("C:\\windows\\Start Menu\\Programs\\Kestu Graphics\\Calendar.lnk",
+                       "C:\\Kestu\\Calendar.exe", "C:\\Kestu", "C:\\Kestu"),
+              S_OK);
+    ASSERT_EQ(SaveLink("C:\\windows\\desktop\\Calendar.lnk", "C:\\Kestu\\Calendar.exe", "C:\\Kestu"), S_OK);
+    const fs::path menuEntry = prefix.DataHome() / "applications/wine/Programs/Kestu Graphics/Calendar.desktop";
+    const fs::path desktopEntry = prefix.Home() / "Desktop/Calendar.desktop";
+    const auto menuKeys = DesktopEntryKeys(menuEntry);
+    const auto desktopKeys = DesktopEntryKeys(desktopEntry);
+    EXPECT_EQ(DesktopFileComplaints(menuEntry), "");
+    EXPECT_EQ(DesktopFileComplaints(desktopEntry), "");
+    // Both entries name the same icon, and only icons of that name are written.
+    EXPECT_EQ(desktopKeys.count("Icon"), menuKeys.count("Icon"));
+    if (menuKeys.count("Icon") != 0 && desktopKeys.count("Icon") != 0) {
+      EXPECT_EQ(desktopKeys.at("Icon"), menuKeys.at("Icon"));
+    }
+    std::vector<std::string> pictures;
+    for (const auto& [name, content] : SnapshotOf(prefix.DataHome()))
+      if (content.starts_with("file ") && name.starts_with("icons/")) pictures.push_back(name);
+    if (row.written.empty()) {
+      EXPECT_EQ(menuKeys.count("Icon"), 0u);
+      EXPECT_EQ(pictures, std::vector<std::string>{});
+      continue;
+    }
+    ASSERT_EQ(menuKeys.count("Icon"), 1u);
+    const std::string icon = menuKeys.at("Icon");
+    EXPECT_TRUE(icon.starts_with("wine-calendar-")) << icon;
+    ASSERT_EQ(pictures.size(), row.written.size());
+    for (const desktop::Image& expected : row.written) {
+      const std::string size = std::to_string(expected.Width);
+      const fs::path png = prefix.DataHome() / "icons/hicolor" / (size + "x" + size) / "apps" / (icon + ".png");
+      ASSERT_TRUE(fs::exists(png)) << png;
+      EXPECT_EQ(testing_support::ReadWithImageMagick(png), expected) << png;
+    }
+  }
+}
+
+TEST(PublishIconTest, TheIconNameIsTheTargetsOwnInEachPrefix) {
+  const std::string program = testing_support::ReadFile(KESTU_CALENDAR_EXE);
+  // The Icon line of Calendar's desktop entry, for a target in a prefix.
+  const auto iconOf = [&](const TempPrefix& prefix, const std::string& target) {
+    win32::ResolvedPath resolved;
+    EXPECT_EQ(win32::ResolvePath(target, resolved), ERROR_SUCCESS);
+    WriteFile(resolved.host, program);
+    EXPECT_EQ(SaveLink("C:\\windows\\desktop\\Calendar.lnk", target, "C:\\"), S_OK);
+    return DesktopEntryKeys(prefix.Home() / "Desktop/Calendar.desktop")["Icon"];
+  };
+  TempPrefix first;
+  const std::string kestu = iconOf(first, "C:\\Kestu\\Calendar.exe");
+  EXPECT_EQ(iconOf(first, "C:\\KESTU\\CALENDAR.EXE"), kestu);  // the same file, as Windows names it
+  EXPECT_NE(iconOf(first, "C:\\Other\\Calendar.exe"), kestu);
+  TempPrefix second;
+  EXPECT_NE(iconOf(second, "C:\\Kestu\\Calendar.exe"), kestu);
 }
 
 TEST(PublishPlacesTest, APublishingFailureNeverFailsTheSave) {

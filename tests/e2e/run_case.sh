@@ -62,6 +62,17 @@ expect_desktop_entries() {
     expect_valid_entry "$CASE_HOME/Desktop/Calendar.desktop"
     [ -x "$CASE_HOME/Desktop/Calendar.desktop" ] || fail "the desktop entry is not executable"
   fi
+  # Calendar shows its own icon, the calendar page at the three sizes it
+  # holds; a text file has none.
+  local icon size
+  icon=$(sed -n 's/^Icon=//p' "$data/applications/wine/Programs/Kestu Graphics/Calendar.desktop")
+  [ -n "$icon" ] || fail "Calendar's menu entry names no icon"
+  for size in 16 32 48; do
+    [ "$(identify -format '%w %h' "$data/icons/hicolor/${size}x$size/apps/$icon.png" 2>/dev/null)" = "$size $size" ] ||
+      fail "no $size-pixel picture of the icon $icon"
+  done
+  ! grep -q '^Icon=' "$data/applications/wine/Programs/Kestu Graphics/Read_me.desktop" ||
+    fail "the read-me's entry names an icon"
 }
 
 # Points to click, in the window's client area at the display's scale.
