@@ -7,14 +7,14 @@
 # an installation is completed through the window: Install, OK to the new
 # directory, Yes to the desktop icon, OK. Then the files on that machine are
 # checked from here: the five program files, the four shortcuts (read back by
-# lnkinfo) and Merge.bat.
+# lnkinfo), Merge.bat, and the desktop entries published for the shortcuts
+# (read by desktop-file-validate).
 #   .ci/stock-desktop.sh MEDIUM_TARBALL
 # Needs root. Prints 'stock desktop: rc=N' last.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/machines.sh"
 tarball=${1:?the medium tarball}
-media=$(cd "$here/../media" && pwd)
 root=${STOCK_DESKTOP_ROOT:-/tmp/stock-desktop}
 
 desktop_packages=(libx11-6 libxft2 libfontconfig1 fontconfig libxinerama1 libxcursor1 libxfixes3
@@ -86,11 +86,13 @@ cat "$root.log"
 
 # What the installation left on that machine, read from here.
 c="$root/home/newcomer/.wine/drive_c"
+medium="$root/home/newcomer/medium"
 for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
-  cmp -s "$media/$file" "$c/Kestu/$file" || fail "$file was not installed as the medium holds it"
+  [ -s "$medium/$file" ] || fail "the medium holds no $file"
+  cmp -s "$medium/$file" "$c/Kestu/$file" || fail "$file was not installed as the medium holds it"
 done
 [ -d "$c/Kestu/merge" ] || fail "no merge folder"
-printf 'xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$c/Kestu/Merge.bat" || fail "Merge.bat does not hold its line"
+printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$c/Kestu/Merge.bat" || fail "Merge.bat does not hold its line"
 group="$c/windows/Start Menu/Programs/Kestu Graphics"
 for link in "$group/Read_me.lnk:C:\\Kestu\\Read_me.txt" "$group/PrintCal.lnk:C:\\Kestu\\PrintCal.txt" \
             "$group/Calendar.lnk:C:\\Kestu\\Calendar.exe" "$c/windows/desktop/Calendar.lnk:C:\\Kestu\\Calendar.exe"; do
@@ -100,5 +102,16 @@ for link in "$group/Read_me.lnk:C:\\Kestu\\Read_me.txt" "$group/PrintCal.lnk:C:\
   [ "$(lnkinfo "$file" 2>/dev/null | sed -n 's/^[[:space:]]*Local path[[:space:]]*: //p')" = "$target" ] ||
     fail "the shortcut $file does not point at $target"
 done
-echo "stock desktop: five files, four shortcuts and Merge.bat in place"
+# The shortcuts published to that user's desktop, read by desktop-file-validate
+# from here; and nothing of FLTK's in the home.
+home="$root/home/newcomer"
+for entry in "$home/.local/share/applications/wine/Programs/Kestu Graphics/"{Read_me,PrintCal,Calendar}.desktop \
+             "$home/.local/share/desktop-directories/"{wine-wine,wine-Programs,"wine-Programs-Kestu Graphics"}.directory \
+             "$home/Desktop/Calendar.desktop"; do
+  [ -f "$entry" ] || fail "no desktop entry $entry"
+  complaints=$(desktop-file-validate "$entry" 2>&1) && [ -z "$complaints" ] ||
+    fail "desktop-file-validate on $entry: $complaints"
+done
+[ -e "$home/.fltk" ] && fail "the run left FLTK's preferences in $home/.fltk"
+echo "stock desktop: five files, four shortcuts, Merge.bat and the desktop entries in place"
 echo "stock desktop: rc=0"

@@ -4,7 +4,7 @@
 // `sync FILE`, which flushes the copy as CopyFileA does. Prints the times,
 // the ratios and the copy path the layer took.
 //
-//   copy_bench [size in MiB, default 256] [medium folder, default ../media]
+//   copy_bench [size in MiB, default 256] [medium folder, default ../build/medium]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +87,7 @@ void Compare(const char* label, const fs::path& sourceFolder, const std::vector<
 
 int main(int argc, char** argv) {
   const long sizeMiB = argc > 1 ? std::atol(argv[1]) : 256;
-  const fs::path medium = fs::absolute(argc > 2 ? argv[2] : "../media");
+  const fs::path medium = fs::absolute(argc > 2 ? argv[2] : "../build/medium");
   const fs::path base = fs::temp_directory_path() / ("kestu-copy-bench-" + std::to_string(::getpid()));
   ::setenv("WINEPREFIX", (base / "prefix").c_str(), 1);
   const fs::path driveC = win32::Prefix::Current().Root() / "drive_c";

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/registry/Registry.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TextFiles.h"
@@ -328,6 +329,28 @@ std::string BatchDestination(const std::string& directory) {
   return destination;
 }
 
+// Where the desktop shortcut goes: the Windows directory's desktop where that
+// folder exists (a Windows 95 layout); else the user's Desktop shell folder,
+// which is where a prefix Wine laid out keeps its desktop. Where neither is
+// known the Windows directory's stays, and the save fails quietly.
+std::string DesktopDirectory() {
+  const std::string windowsDesktop = WindowsDir + "\\desktop";
+  const DWORD attributes = GetFileAttributesA(windowsDesktop.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return windowsDesktop + "\\";
+  std::string desktop;
+  try {
+    vcl::TRegistry Registry(KEY_READ);
+    Registry.SetRootKey(HKEY_CURRENT_USER);
+    if (Registry.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", false))
+      desktop = Registry.ReadString("Desktop");
+  } catch (const vcl::ERegistryException&) {
+    desktop.clear();  // a value of another type names no folder
+  }
+  if (desktop.empty()) return windowsDesktop + "\\";
+  return desktop.back() == '\\' ? desktop : desktop + "\\";
+}
+
 }  // namespace
 
 void TForm1::CompleteInstallation(const std::string& MissingUpdates) {
@@ -356,7 +379,7 @@ void TForm1::CompleteInstallation(const std::string& MissingUpdates) {
     bool desktopIcon = false;
     if (vcl::MessageDlg("Do you want a desktop icon for Calendar?", vcl::TMsgDlgType::mtConfirmation,
                         {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}, 0) == vcl::mrYes) {
-      CreateDirectoryLink(InstallDir + "\\Calendar.exe", InstallDir, WindowsDir + "\\desktop\\", LinkPath);
+      CreateDirectoryLink(InstallDir + "\\Calendar.exe", InstallDir, DesktopDirectory(), LinkPath);
       desktopIcon = vcl::FileExists(LinkPath);
     }
     Edit1->SetText(RunAdvice(startMenuShortcut, desktopIcon));
@@ -375,7 +398,8 @@ void TForm1::CompleteInstallation(const std::string& MissingUpdates) {
   // A failed write still closes the file on the way out; one never created is not closed.
   vcl::TextFile MergeFile(InstallDir + "\\Merge.bat");
   MergeFile.Rewrite();
-  MergeFile.Writeln("xcopy/y/I a:\\*.dat " + BatchDestination(InstallDir));
+  // Wine's cmd takes a command only when a blank ends its name.
+  MergeFile.Writeln("xcopy /y/I a:\\*.dat " + BatchDestination(InstallDir));
   MergeFile.CloseFile();
 
   Button1->SetEnabled(false);

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Runs the installer as a person would: from a distribution medium in drive
 # A:, in a fresh demo prefix under the build folder (never your own prefix or
-# home). Everything it installs lands in build/demo/prefix/drive_c.
+# home). Everything it installs lands in build/demo/prefix/drive_c, and the
+# menu and desktop entries it publishes in build/demo/home, the demo's own
+# home: nothing reaches your menus or desktop.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/install-deps.sh
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON >/dev/null
-ninja -C build setup
+ninja -C build setup medium
 
 demo="$root/build/demo"
 rm -rf "$demo"
-mkdir -p "$demo/prefix/dosdevices" "$demo/medium"
-cp media/* build/installer/setup "$demo/medium/"
+mkdir -p "$demo/prefix/dosdevices" "$demo/medium" "$demo/home"
+cp build/medium/* build/installer/setup "$demo/medium/"
 # The medium is drive A:, as a floppy would be; the layer lays out the rest of
 # the prefix (C:, the Windows folder, the user's registry) at first use.
 ln -s "$demo/medium" "$demo/prefix/dosdevices/a:"
@@ -24,5 +26,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 echo "Demo prefix: $demo/prefix (drive C: is $demo/prefix/drive_c)"
 cd "$demo/medium"
-WINEPREFIX="$demo/prefix" ./setup
-echo "setup ended with exit code $?; installed files: $demo/prefix/drive_c"
+env -u WINEDLLOVERRIDES HOME="$demo/home" XDG_DATA_HOME="$demo/home/.local/share" \
+  XDG_CONFIG_HOME="$demo/home/.config" WINEPREFIX="$demo/prefix" ./setup
+echo "setup ended with exit code $?; installed files: $demo/prefix/drive_c;" \
+  "menu and desktop entries: $demo/home"

@@ -19,6 +19,13 @@ packages=(
   locales
   # Independent readers of the .lnk files the tests check.
   liblnk-utils libimage-exiftool-perl
+  # Independent readers of the desktop entries the shell publishes: the
+  # validator of desktop-file-utils, and python3-xdg's freedesktop menu parser.
+  desktop-file-utils python3-xdg
+  # An independent check of the PNG icons we write: chunk CRCs, zlib stream, Adler-32.
+  pngcheck
+  # wrestool and icotool: independent readers of the icon resources of the programs we write.
+  icoutils
   # End-to-end tests and the demo without a display:
   xvfb xauth          # a private X server; xauth gives xvfb-run's server its cookie
   xdotool             # keys and clicks as a person's

@@ -16,11 +16,11 @@ newest_glibc=2.36
 scripts/install-deps.sh
 cmake -G Ninja -S . -B build-medium -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON \
   -DKESTU_STATIC_FLTK=ON -DBUILD_TESTING=OFF >/dev/null
-ninja -C build-medium setup
+ninja -C build-medium setup medium
 
 rm -rf dist/medium dist/kestu-medium.tar.gz
 mkdir -p dist/medium
-cp media/* dist/medium/
+cp build-medium/medium/* dist/medium/
 strip -o dist/medium/setup build-medium/installer/setup
 
 # What the program asks of the machine it runs on.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/com/ShellLinkFile.h"
+#include "platform/desktop/DesktopEntries.h"
 #include "platform/com/shlobj.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/paths.h"
@@ -181,6 +182,9 @@ class ShellLink final : public IShellLinkA, public IPersistFile, private LiveObj
     link.showCommand = showCommand_;
     const DWORD writeError = win32::WriteFileAtomically(resolved, ShellLinkFileBytes(link));
     if (writeError != ERROR_SUCCESS) return StorageError(writeError);
+    // As the shell does, a shortcut in the Programs menu or on a desktop is
+    // also published to the host's desktop; that never fails the save.
+    desktop::PublishLink({resolved.windows, path_, workingDirectory_, description_});
     if (remember) {
       currentFile_ = resolved.windows;
       dirty_ = false;

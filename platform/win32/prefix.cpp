@@ -22,21 +22,6 @@ namespace fs = std::filesystem;
 namespace win32 {
 namespace {
 
-// HOME, else the password database's entry for the user; empty where neither names one.
-fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  constexpr std::size_t kLargestEntry = std::size_t{1} << 20;
-  std::vector<char> buffer(1024);
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  int error = 0;
-  while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-         buffer.size() < kLargestEntry)
-    buffer.resize(buffer.size() * 2);
-  if (error != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return {};
-  return found->pw_dir;
-}
-
 // A user by name and number, as the password database has them.
 std::string UserName(uid_t uid) {
   std::vector<char> buffer(4096);
@@ -71,15 +56,39 @@ std::size_t Depth(const fs::path& p) { return static_cast<std::size_t>(std::dist
 
 // In Wine's own format, and nothing in it ties the prefix to one
 // architecture: Wine ignores a hive whose #arch= line is not its own.
+// Wine's first start rebuilds Shell Folders from User Shell Folders and moves
+// every folder that key does not name to C:\users\<user>, which would orphan
+// the shortcuts made here; naming Desktop, Programs and Start Menu there (as
+// REG_EXPAND_SZ, as Wine writes them) keeps them where they are.
 constexpr const char* kUserHive =
     "WINE REGISTRY Version 2\n"
     ";; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n"
     "\n"
     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 0\n"
     "\"Desktop\"=\"C:\\\\windows\\\\desktop\"\n"
-    "\"Programs\"=\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n";
+    "\"Programs\"=\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n"
+    "\"Start Menu\"=\"C:\\\\windows\\\\Start Menu\"\n"
+    "\n"
+    "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\User Shell Folders] 0\n"
+    "\"Desktop\"=str(2):\"C:\\\\windows\\\\desktop\"\n"
+    "\"Programs\"=str(2):\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n"
+    "\"Start Menu\"=str(2):\"C:\\\\windows\\\\Start Menu\"\n";
 
 }  // namespace
+
+fs::path HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  constexpr std::size_t kLargestEntry = std::size_t{1} << 20;
+  std::vector<char> buffer(1024);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  int error = 0;
+  while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < kLargestEntry)
+    buffer.resize(buffer.size() * 2);
+  if (error != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return {};
+  return found->pw_dir;
+}
 
 const Prefix& Prefix::Current() {
   static std::unique_ptr<Prefix> current;

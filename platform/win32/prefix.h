@@ -15,6 +15,10 @@ struct HostLocation {
   std::filesystem::path belowRoot;
 };
 
+// The user's home folder: HOME, else the one the password database gives, as
+// Wine takes it. Empty where neither names one.
+std::filesystem::path HomeFolder();
+
 class Prefix {
  public:
   // The prefix that WINEPREFIX names (default ~/.wine), created at first use.

@@ -33,7 +33,8 @@ cleanup() {
 }
 
 require_tools() {
-  for tool in Xvfb xdotool openbox fluxbox xprop xrdb xdpyinfo xwininfo tesseract "$IMPORT" "$CONVERT"; do
+  for tool in Xvfb xdotool openbox fluxbox xprop xrdb xdpyinfo xwininfo tesseract desktop-file-validate \
+    "$IMPORT" "$CONVERT"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
       echo "SKIP: $tool is not installed" >&2
       exit 77
@@ -140,8 +141,9 @@ prepare_medium() {
 # Sets PREFIX, DRIVE_C, PROGRAM_GROUP (the folder start-up creates under the
 # Windows directory's Start Menu, where that menu exists), LINK_FOLDER (where
 # the Start-menu shortcuts are saved: "Kestu Graphics" in the user's Programs
-# folder), DESKTOP_FOLDER (the Windows directory's desktop, where the desktop
-# shortcut goes) with HAS_DESKTOP (1 where that folder exists, else 0), and
+# folder), DESKTOP_FOLDER (where the desktop shortcut goes: the Windows
+# directory's desktop where it has one, else the Desktop shell folder) with
+# HAS_DESKTOP (1 where that folder exists, else 0), and
 # DRIVE_C_AT_START: what drive C: holds once setup has started, before
 # anything is installed, one entry a line.
 lay_out_prefix() {
@@ -161,14 +163,14 @@ lay_out_prefix() {
       ;;
     wine)
       # A prefix of Wine's size and shape: megabytes of registry, the user's
-      # Programs folder under C:\users, no Start Menu and no desktop folder
-      # under C:\windows, so start-up makes nothing and no desktop shortcut
-      # can be saved.
+      # Programs and Desktop folders under C:\users, no Start Menu and no
+      # desktop folder under C:\windows, so start-up makes nothing and the
+      # desktop shortcut goes to the Desktop shell folder.
       "$E2E_MAKE_WINE_PREFIX" "$PREFIX" --user kestu || fail "the Wine-style prefix could not be laid out"
       PROGRAM_GROUP="$DRIVE_C/windows/Start Menu/Programs/Kestu Graphics"
       LINK_FOLDER="$DRIVE_C/users/kestu/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Kestu Graphics"
-      DESKTOP_FOLDER="$DRIVE_C/windows/desktop"
-      HAS_DESKTOP=0
+      DESKTOP_FOLDER="$DRIVE_C/users/kestu/Desktop"
+      HAS_DESKTOP=1
       DRIVE_C_AT_START=$(cd "$DRIVE_C" && find . -mindepth 1)
       ;;
     *) fail "unknown prefix layout $1" ;;
@@ -182,9 +184,14 @@ start_setup() {
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
   mkdir -p "$HOLD_DIR"
+  # The run has a home of its own in the case folder: what it publishes to
+  # the desktop lands there, never in the user's menus, and nothing else may.
+  CASE_HOME="$CASE_DIR/home"
+  mkdir -p "$CASE_HOME"
   # The hold library comes before the sanitizers' run-time in a sanitized
   # build, which that run-time would otherwise refuse.
-  (cd "$MEDIUM" && exec env WINEPREFIX="$PREFIX" LD_PRELOAD="$E2E_HOLD_LIBRARY" \
+  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES HOME="$CASE_HOME" XDG_DATA_HOME="$CASE_HOME/.local/share" \
+    XDG_CONFIG_HOME="$CASE_HOME/.config" WINEPREFIX="$PREFIX" LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!
@@ -216,6 +223,8 @@ expect_exit_code() {
   wait "$SETUP_PID" || code=$?
   SETUP_PID=""
   [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+  # The program keeps no state of its own: nothing of FLTK's in its home.
+  [ ! -e "$CASE_HOME/.fltk" ] || fail "the run left $CASE_HOME/.fltk behind"
 }
 
 keys() { xdotool key --delay 30 "$@"; }

@@ -31,11 +31,48 @@ ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
 ADVICE_WITH_ICON="Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar."
 installed_caption() { echo "Kestu Dereviza Razozire is installed in [$1]"; }
 # After Yes to the desktop question: the advice, and the shortcut checked on
-# disk. The desktop folder is the Windows directory's, which a prefix laid
-# out by Wine does not have; the advice then names the Start menu alone.
+# disk. The desktop folder is the Windows directory's, or where a prefix laid
+# out by Wine has none, the Desktop shell folder; where neither exists the
+# advice names the Start menu alone.
 advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_WITH_ICON"; else echo "$ADVICE"; fi; }
 expect_desktop_link() {
   if [ "$HAS_DESKTOP" = 1 ]; then expect_path "$DESKTOP_FOLDER/Calendar.lnk"; else expect_no_path "$DESKTOP_FOLDER"; fi
+}
+
+expect_valid_entry() {
+  local complaints
+  expect_path "$1"
+  complaints=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate refuses $1: $complaints"
+  [ -z "$complaints" ] || fail "desktop-file-validate on $1: $complaints"
+}
+# What the shell published to the case's home: the three menu entries under
+# Wine > Programs > Kestu Graphics with their directory files and menu
+# fragments, and with the desktop shortcut an executable entry on the
+# desktop; each accepted by desktop-file-validate.
+expect_desktop_entries() {
+  local data="$CASE_HOME/.local/share" link id
+  for link in Read_me PrintCal Calendar; do
+    expect_valid_entry "$data/applications/wine/Programs/Kestu Graphics/$link.desktop"
+    expect_path "$CASE_HOME/.config/menus/applications-merged/wine-Programs-Kestu Graphics-$link.menu"
+  done
+  for id in wine-wine wine-Programs "wine-Programs-Kestu Graphics"; do
+    expect_valid_entry "$data/desktop-directories/$id.directory"
+  done
+  if [ "$HAS_DESKTOP" = 1 ]; then
+    expect_valid_entry "$CASE_HOME/Desktop/Calendar.desktop"
+    [ -x "$CASE_HOME/Desktop/Calendar.desktop" ] || fail "the desktop entry is not executable"
+  fi
+  # Calendar shows its own icon, the calendar page at the three sizes it
+  # holds; a text file has none.
+  local icon size
+  icon=$(sed -n 's/^Icon=//p' "$data/applications/wine/Programs/Kestu Graphics/Calendar.desktop")
+  [ -n "$icon" ] || fail "Calendar's menu entry names no icon"
+  for size in 16 32 48; do
+    [ "$(identify -format '%w %h' "$data/icons/hicolor/${size}x$size/apps/$icon.png" 2>/dev/null)" = "$size $size" ] ||
+      fail "no $size-pixel picture of the icon $icon"
+  done
+  ! grep -q '^Icon=' "$data/applications/wine/Programs/Kestu Graphics/Read_me.desktop" ||
+    fail "the read-me's entry names an icon"
 }
 
 # Points to click, in the window's client area at the display's scale.
@@ -85,7 +122,7 @@ expect_installed_into() {
     cmp -s "$MEDIUM/$file" "$DRIVE_C/$dir/$file" || fail "$file was not copied into $dir"
   done
   expect_path "$DRIVE_C/$dir/merge"
-  printf 'xcopy/y/I a:\\*.dat %s\\merge\r\n' "$windowsName" | cmp -s - "$DRIVE_C/$dir/Merge.bat" ||
+  printf 'xcopy /y/I a:\\*.dat %s\\merge\r\n' "$windowsName" | cmp -s - "$DRIVE_C/$dir/Merge.bat" ||
     fail "Merge.bat in $dir does not hold its one line"
   for link in Read_me PrintCal Calendar; do
     expect_path "$LINK_FOLDER/$link.lnk"
@@ -205,6 +242,7 @@ case "$CASE" in
     wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
     expect_installed_into Kestu 'C:\Kestu'
     expect_desktop_link
+    expect_desktop_entries
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
     click_close_box "$MAIN_WINDOW"
     expect_exit_code 0
@@ -282,6 +320,7 @@ case "$CASE" in
     wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
     expect_installed_into Kestu 'C:\Kestu'
     expect_desktop_link
+    expect_desktop_entries
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
     "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-finished.png"
     click_control Button3
@@ -354,7 +393,7 @@ case "$CASE" in
     install_again_into_kestu
     release_final_repaint
     wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
-    printf 'xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
+    printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
       fail "Merge.bat does not hold its one line"
     expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
     expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"

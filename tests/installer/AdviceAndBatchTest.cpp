@@ -34,6 +34,8 @@ std::string ShellFoldersHive(const std::string& valueLines) {
 
 // --- The advice names only the shortcuts that exist ---------------------------
 
+const std::string kProgramsLine = "\"Programs\"=\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n";
+
 struct AdviceRow {
   const char* name;
   std::function<void(const testing_support::TempPrefix&)> prepare;
@@ -41,6 +43,7 @@ struct AdviceRow {
   const char* advice;
   bool startMenuShortcut;  // Calendar.lnk in the program group afterwards
   bool desktopIcon;
+  const char* desktopFolder = "windows/desktop";  // where the desktop shortcut goes, below drive C:
 };
 
 class AdviceTest : public InstallerTest, public ::testing::WithParamInterface<AdviceRow> {};
@@ -58,7 +61,7 @@ TEST_P(AdviceTest, NamesWhatExistsAfterTheSaves) {
   EXPECT_EQ(Caption(), kInstalled);
   EXPECT_TRUE(State("Button3").Visible);
   EXPECT_EQ(fs::exists(C("windows/Start Menu/Programs/Kestu Graphics/Calendar.lnk")), row.startMenuShortcut);
-  EXPECT_EQ(fs::exists(C("windows/desktop/Calendar.lnk")), row.desktopIcon);
+  EXPECT_EQ(fs::exists(C(row.desktopFolder) / "Calendar.lnk"), row.desktopIcon);
   // No shortcut went anywhere else, the medium least of all.
   std::size_t links = 0;
   for (const auto& [name, content] : SnapshotOf(prefix.Base()))
@@ -99,6 +102,45 @@ const AdviceRow kAdviceRows[] = {
        fs::remove_all(p.DriveC() / "windows/desktop");
      },
      mrYes, "Calendar is installed in [C:\\Kestu].", false, false},
+    // Where the Windows directory has no desktop, the Desktop shell folder takes the icon.
+    {"no Windows desktop: the Desktop shell folder",
+     [](const testing_support::TempPrefix& p) {
+       fs::remove_all(p.DriveC() / "windows/desktop");
+       fs::create_directories(p.DriveC() / "users/me/Desktop");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\users\\\\me\\\\Desktop\"\n"));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true, "users/me/Desktop"},
+    {"no Windows desktop: a Desktop shell folder ending in a backslash",
+     [](const testing_support::TempPrefix& p) {
+       fs::remove_all(p.DriveC() / "windows/desktop");
+       fs::create_directories(p.DriveC() / "Mine");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Mine\\\\\"\n"));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true, "Mine"},
+    {"the Windows desktop wins over the Desktop shell folder",
+     [](const testing_support::TempPrefix& p) {
+       fs::create_directories(p.DriveC() / "Mine");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Mine\"\n"));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true},
+    {"no Windows desktop and no Desktop value: the save fails quietly",
+     [](const testing_support::TempPrefix& p) {
+       fs::remove_all(p.DriveC() / "windows/desktop");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false},
+    {"no Windows desktop and a Desktop value that is no string: no error",
+     [](const testing_support::TempPrefix& p) {
+       fs::remove_all(p.DriveC() / "windows/desktop");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=dword:00000001\n"));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false},
+    {"no Windows desktop and a Desktop shell folder that is missing",
+     [](const testing_support::TempPrefix& p) {
+       fs::remove_all(p.DriveC() / "windows/desktop");
+       WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Gone\"\n"));
+     },
+     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false, "Gone"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, AdviceTest, ::testing::ValuesIn(kAdviceRows), testing_support::RowName());
 
@@ -174,7 +216,7 @@ const MergeBatRow kMergeBatRows[] = {
        fs::create_symlink(p.Base() / "elsewhere/notes.txt", p.Base() / "target/Merge.bat");
        return true;
      },
-     "D:\\", "xcopy/y/I a:\\*.dat D:\\merge\r\n", nullptr, false},
+     "D:\\", "xcopy /y/I a:\\*.dat D:\\merge\r\n", nullptr, false},
     {"a link to nowhere is replaced, nothing made where it points",
      [](InstallerTest&, testing_support::TempPrefix& p) {
        p.MapDrive('d', p.Base() / "target");
@@ -182,7 +224,7 @@ const MergeBatRow kMergeBatRows[] = {
        fs::create_symlink(p.Base() / "elsewhere/new.bat", p.Base() / "target/Merge.bat");
        return true;
      },
-     "D:\\", "xcopy/y/I a:\\*.dat D:\\merge\r\n", nullptr, false},
+     "D:\\", "xcopy /y/I a:\\*.dat D:\\merge\r\n", nullptr, false},
     {"a link to a read-only file is refused as the file would be",
      [](InstallerTest&, testing_support::TempPrefix& p) {
        p.MapDrive('d', p.Base() / "target");

@@ -187,20 +187,20 @@ TEST_F(CompletionTest, WritesMergeBatByteForByte) {
     fs::path batch;
     const char* line;
   } rows[] = {
-      {"new directory", "C:\\Kestu", C("Kestu/Merge.bat"), "xcopy/y/I a:\\*.dat C:\\Kestu\\merge"},
-      {"drive root", "D:\\", prefix.Base() / "d-drive/Merge.bat", "xcopy/y/I a:\\*.dat D:\\merge"},
+      {"new directory", "C:\\Kestu", C("Kestu/Merge.bat"), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge"},
+      {"drive root", "D:\\", prefix.Base() / "d-drive/Merge.bat", "xcopy /y/I a:\\*.dat D:\\merge"},
       {"blank in the name is quoted", "C:\\My Calendar", C("My Calendar/Merge.bat"),
-       "xcopy/y/I a:\\*.dat \"C:\\My Calendar\\merge\""},
-      {"operators are quoted", "C:\\A&B(1)", C("A&B(1)/Merge.bat"), "xcopy/y/I a:\\*.dat \"C:\\A&B(1)\\merge\""},
-      {"a per cent sign is doubled", "C:\\100%", C("100%/Merge.bat"), "xcopy/y/I a:\\*.dat C:\\100%%\\merge"},
+       "xcopy /y/I a:\\*.dat \"C:\\My Calendar\\merge\""},
+      {"operators are quoted", "C:\\A&B(1)", C("A&B(1)/Merge.bat"), "xcopy /y/I a:\\*.dat \"C:\\A&B(1)\\merge\""},
+      {"a per cent sign is doubled", "C:\\100%", C("100%/Merge.bat"), "xcopy /y/I a:\\*.dat C:\\100%%\\merge"},
       // cmd reads the file in the OEM code page 437: 1252's bytes would name another folder.
-      {"e acute in the OEM code page", "C:\\Caf\xE9", C("Caf\xC3\xA9/Merge.bat"), "xcopy/y/I a:\\*.dat C:\\Caf\x82\\merge"},
+      {"e acute in the OEM code page", "C:\\Caf\xE9", C("Caf\xC3\xA9/Merge.bat"), "xcopy /y/I a:\\*.dat C:\\Caf\x82\\merge"},
       {"u umlaut in the OEM code page", "C:\\M\xFCller", C("M\xC3\xBCller/Merge.bat"),
-       "xcopy/y/I a:\\*.dat C:\\M\x81ller\\merge"},
+       "xcopy /y/I a:\\*.dat C:\\M\x81ller\\merge"},
       {"sharp s in the OEM code page", "C:\\Stra\xDF" "e", C("Stra\xC3\x9F" "e/Merge.bat"),
-       "xcopy/y/I a:\\*.dat C:\\Stra\xE1" "e\\merge"},
+       "xcopy /y/I a:\\*.dat C:\\Stra\xE1" "e\\merge"},
       {"the euro sign, which 437 lacks, keeps its 1252 byte", "C:\\Preis\x80", C("Preis\xE2\x82\xAC/Merge.bat"),
-       "xcopy/y/I a:\\*.dat C:\\Preis\x80\\merge"},
+       "xcopy /y/I a:\\*.dat C:\\Preis\x80\\merge"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -211,7 +211,7 @@ TEST_F(CompletionTest, WritesMergeBatByteForByte) {
     Install(row.typed);
     EXPECT_EQ(ReadFile(row.batch), std::string(row.line) + "\r\n");
   }
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")).size(), std::string("C:\\Kestu").size() + 27);
+  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")).size(), std::string("C:\\Kestu").size() + 28);
 }
 
 TEST_F(CompletionTest, ReplacesMergeBatFromAnEarlierRun) {
@@ -219,7 +219,7 @@ TEST_F(CompletionTest, ReplacesMergeBatFromAnEarlierRun) {
   Answer(mrYes);
   Answer(mrNo);
   Install("C:\\Kestu");
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n");
+  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
 }
 
 TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
@@ -244,7 +244,7 @@ TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
   Answer(mrNo);
   Install("C:\\Kestu");
   EXPECT_EQ(DialogTexts().at(3), "A prior copy of Kestu Calendar found. Proceed with installation?");
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n");
+  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   ExpectFinished();
 }
 
@@ -276,7 +276,7 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
   EXPECT_TRUE(backend.Dialogs().empty());
   EXPECT_EQ(Caption(), "Missing files calendar.dat, calendar.hlp, read_me.txt, printcal.txt, calendar.exe .");
   EXPECT_EQ(EditText(), kWillNotRun);
-  EXPECT_EQ(ReadFile(programFolder / "Merge.bat"), "xcopy/y/I a:\\*.dat a:\\merge\r\n");
+  EXPECT_EQ(ReadFile(programFolder / "Merge.bat"), "xcopy /y/I a:\\*.dat a:\\merge\r\n");
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
   EXPECT_FALSE(HasFolderLink("Calendar.lnk"));
   ExpectFinished();
@@ -292,7 +292,7 @@ TEST_F(CompletionTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   EXPECT_TRUE(backend.QuitCalled());
   EXPECT_FALSE(backend.LoopRanDry());
   EXPECT_TRUE(fs::exists(DesktopLink()));
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n");
+  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The installer at home in both kinds of prefix: the minimal one the layer
 // lays out at first use, and one of Wine's size and shape (a system.reg of
-// megabytes, Programs under C:\users\<user>, no C:\windows\desktop).
+// megabytes, Programs and the Desktop under C:\users\<user>, no
+// C:\windows\desktop).
 #include <gtest/gtest.h>
 
 #include "tests/installer/InstallerFixture.h"
@@ -20,13 +21,14 @@ struct Layout {
   PrefixLayout layout;
   fs::path programs;   // the Programs folder the user hive names, below drive C:
   bool windowsFolders;  // whether C:\windows has a Start Menu and a desktop
+  fs::path desktop;     // where the desktop shortcut goes, below drive C:
 };
 
 const Layout kLayouts[] = {
-    {"Minimal", PrefixLayout::Minimal, "windows/Start Menu/Programs", true},
+    {"Minimal", PrefixLayout::Minimal, "windows/Start Menu/Programs", true, "windows/desktop"},
     {"Wine", PrefixLayout::Wine,
      fs::path("users") / testing_support::WinePrefixOptions{}.user / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
-     false},
+     false, fs::path("users") / testing_support::WinePrefixOptions{}.user / "Desktop"},
 };
 
 class PrefixLayoutTest : public InstallerTest, public ::testing::WithParamInterface<Layout> {
@@ -62,10 +64,11 @@ TEST_P(PrefixLayoutTest, ShortcutsGoToTheProgramsFolderThatTheUserHiveNames) {
   }
   EXPECT_EQ(testing_support::ReadWithLnkinfo(ProgramGroup() / "Calendar.lnk").at("Local path"),
             "C:\\Kestu\\Calendar.exe");
-  // The desktop is always the Windows directory's; Wine's prefix has none there.
-  EXPECT_EQ(fs::exists(C("windows/desktop/Calendar.lnk")), GetParam().windowsFolders);
-  EXPECT_EQ(EditText(), GetParam().windowsFolders ? "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar."
-                                                  : "Use [Start Menu][Kestu Graphics] to run Calendar.");
+  // The Windows directory's desktop where there is one, else the Desktop shell folder.
+  EXPECT_EQ(testing_support::ReadWithLnkinfo(C(GetParam().desktop / "Calendar.lnk")).at("Local path"),
+            "C:\\Kestu\\Calendar.exe");
+  EXPECT_EQ(fs::exists(C("windows/desktop")), GetParam().windowsFolders);
+  EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.");
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
 }
 
@@ -78,7 +81,7 @@ TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   EXPECT_TRUE(backend.QuitCalled());
   EXPECT_FALSE(backend.LoopRanDry());
   for (const auto& [name, content] : kMediumFiles) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy/y/I a:\\*.dat C:\\Kestu\\merge\r\n");
+  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   EXPECT_TRUE(fs::exists(ProgramGroup() / "Calendar.lnk"));
 }
 

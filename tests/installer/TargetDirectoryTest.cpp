@@ -194,7 +194,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   EXPECT_TRUE(fs::is_directory(target / "merge"));
   const std::string batchDestination =
       row.batchDestination.empty() ? row.installDir + "\\merge" : row.batchDestination;
-  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy/y/I a:\\*.dat " + batchDestination + "\r\n");
+  EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy /y/I a:\\*.dat " + batchDestination + "\r\n");
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [" + row.installDir + "]");
   EXPECT_TRUE(backend.Beeps().empty());
 }

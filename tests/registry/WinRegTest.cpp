@@ -204,7 +204,41 @@ TEST(PrefixHiveTest, TheUserHiveOfAFirstUseIsInWinesFormatByteForByte) {
             "\n"
             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 0\n"
             "\"Desktop\"=\"C:\\\\windows\\\\desktop\"\n"
-            "\"Programs\"=\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n");
+            "\"Programs\"=\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n"
+            "\"Start Menu\"=\"C:\\\\windows\\\\Start Menu\"\n"
+            "\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\User Shell Folders] 0\n"
+            "\"Desktop\"=str(2):\"C:\\\\windows\\\\desktop\"\n"
+            "\"Programs\"=str(2):\"C:\\\\windows\\\\Start Menu\\\\Programs\"\n"
+            "\"Start Menu\"=str(2):\"C:\\\\windows\\\\Start Menu\"\n");
+}
+
+// Wine's first start rebuilds Shell Folders from User Shell Folders: the
+// three folders the shortcuts need are named there, as REG_EXPAND_SZ, and
+// agree with Shell Folders.
+TEST(PrefixHiveTest, TheUserShellFoldersOfAFirstUseNameTheSameFoldersAsTheShellFolders) {
+  TempPrefix prefix;
+  const std::string explorer = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+  for (const char* name : {"Desktop", "Programs", "Start Menu"}) {
+    SCOPED_TRACE(name);
+    std::string folders[2];
+    DWORD types[2] = {};
+    const char* keys[2] = {"Shell Folders", "User Shell Folders"};
+    for (int i = 0; i < 2; ++i) {
+      HKEY key = nullptr;
+      ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, (explorer + keys[i]).c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+      char data[MAX_PATH] = {};
+      DWORD size = sizeof data;
+      EXPECT_EQ(RegQueryValueExA(key, name, nullptr, &types[i], reinterpret_cast<LPBYTE>(data), &size),
+                ERROR_SUCCESS);
+      folders[i] = data;
+      EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(types[0], registry::REG_SZ);
+    EXPECT_EQ(types[1], registry::REG_EXPAND_SZ);
+    EXPECT_EQ(folders[1], folders[0]);
+    EXPECT_TRUE(folders[0].starts_with("C:\\windows\\")) << folders[0];
+  }
 }
 
 // Both kinds of prefix answer the calls the installer makes: the Shell

@@ -26,6 +26,11 @@ TempPrefix::TempPrefix(PrefixLayout layout) {
     savedPrefix_ = prefix;
   }
   ::setenv("WINEPREFIX", Root().c_str(), 1);
+  fs::create_directories(Home());
+  for (const auto& [name, value] : {std::pair{"HOME", Home()}, std::pair{"XDG_DATA_HOME", DataHome()},
+                                    std::pair{"XDG_CONFIG_HOME", ConfigHome()}})
+    homeVariables_.push_back(std::make_unique<ScopedVariable>(name, value.c_str()));
+  homeVariables_.push_back(std::make_unique<ScopedVariable>("WINEDLLOVERRIDES", nullptr));
   if (layout == PrefixLayout::Wine) MakeWinePrefix(Root());
   win32::Prefix::Current();  // lays a minimal prefix out where there is none
   Enter(DriveC());
@@ -38,6 +43,7 @@ TempPrefix::~TempPrefix() {
     ::setenv("WINEPREFIX", savedPrefix_.c_str(), 1);
   else
     ::unsetenv("WINEPREFIX");
+  while (!homeVariables_.empty()) homeVariables_.pop_back();  // put back in the reverse order
   // Read-only entries would stop the removal of their folder's contents for a non-root user.
   for (auto it = fs::recursive_directory_iterator(base_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {

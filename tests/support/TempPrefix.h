@@ -1,12 +1,19 @@
 // A fresh prefix in a temporary folder for one test: WINEPREFIX points at it
-// while the test runs, and the process's folder is restored afterwards.
+// while the test runs, and the process's folder is restored afterwards. The
+// test has a home of its own there too (HOME, XDG_DATA_HOME, XDG_CONFIG_HOME),
+// so that nothing it publishes reaches the user's menus or desktop, and no
+// WINEDLLOVERRIDES of the caller's.
 // Minimal is the prefix the layer lays out at first use; Wine is one of
 // Wine's size and shape (tests/support/WinePrefix.h).
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "tests/support/ScopedVariable.h"
 
 namespace testing_support {
 
@@ -23,6 +30,10 @@ class TempPrefix {
   const std::filesystem::path& Base() const { return base_; }
   std::filesystem::path Root() const { return base_ / "prefix"; }
   std::filesystem::path DriveC() const { return Root() / "drive_c"; }
+  // The test's home folder and its XDG data and configuration folders.
+  std::filesystem::path Home() const { return base_ / "home"; }
+  std::filesystem::path DataHome() const { return Home() / ".local/share"; }
+  std::filesystem::path ConfigHome() const { return Home() / ".config"; }
 
   // Maps a drive letter onto a host folder (created when missing) and returns it.
   std::filesystem::path MapDrive(char letter, const std::filesystem::path& hostFolder) const;
@@ -39,6 +50,7 @@ class TempPrefix {
   std::filesystem::path savedFolder_;
   std::string savedPrefix_;
   bool hadPrefix_ = false;
+  std::vector<std::unique_ptr<ScopedVariable>> homeVariables_;
 };
 
 // Writes a file with the given content, creating its folders.

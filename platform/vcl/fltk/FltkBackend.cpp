@@ -21,9 +21,32 @@ constexpr unsigned int kIconQuestion = 0x20;
 constexpr unsigned int kIconExclamation = 0x30;
 constexpr unsigned int kIconAsterisk = 0x40;
 
+// FLTK 1.3 reads its options (Fl::option) from its preferences the first time
+// a widget asks; opening the "options" group there marks the user's
+// preferences changed, and their destructor then writes
+// ~/.fltk/fltk.org/fltk.prefs. The program keeps no state of its own, so the
+// options are taken as read, with FLTK's defaults, before anything asks. An
+// explicit instantiation may name the private flag, as the language allows.
+unsigned char* FltkOptionsReadFlag();
+template <unsigned char* Flag>
+struct OptionsReadFlagOf {
+  friend unsigned char* FltkOptionsReadFlag() { return Flag; }
+};
+template struct OptionsReadFlagOf<&Fl::options_read_>;
+
+void UseDefaultOptionsWithoutPreferences() {
+  *FltkOptionsReadFlag() = 1;
+  Fl::option(Fl::OPTION_ARROW_FOCUS, false);
+  Fl::option(Fl::OPTION_VISIBLE_FOCUS, true);
+  Fl::option(Fl::OPTION_DND_TEXT, true);
+  Fl::option(Fl::OPTION_SHOW_TOOLTIPS, true);
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+}
+
 }  // namespace
 
 FltkBackend::FltkBackend() {
+  UseDefaultOptionsWithoutPreferences();
   Fl::scheme("none");
   // The layout was made for Times New Roman and MS Sans Serif metrics. Asking
   // fontconfig for those names gets their metric-compatible stand-ins where
