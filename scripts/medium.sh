@@ -66,6 +66,8 @@ lay_out_root() {
   # apt empties its archive after installing unless told to keep the packages.
   echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
     as_root tee "$root.part/etc/apt/apt.conf.d/90keep-packages" >/dev/null
+  # A root that is laid out again when lost needs no fsync after every file dpkg writes.
+  echo force-unsafe-io | as_root tee "$root.part/etc/dpkg/dpkg.cfg.d/unsafe-io" >/dev/null
   as_root mkdir -p "$root.part/src" "$root.part/build"
   as_root touch "$root.part/.kestu-medium-root"
   as_root mv "$root.part" "$root"
