@@ -12,18 +12,15 @@
 # mounts are undone however the script ends.
 #
 # The script refuses a setup that needs a newer glibc symbol than Debian 11's
-# or any library beyond the X11 client libraries every X desktop has, and a
-# tarball of 1.0 MB or more. It prints setup's size, the newest glibc symbol
-# it needs and the tarball's size.
+# or any library beyond the X11 client libraries every X desktop has
+# (scripts/setup-needs.sh), and a tarball of 1.0 MB or more. It prints
+# setup's size, the newest glibc symbol it needs and the tarball's size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 project=$(pwd)
 
-suite=bullseye     # Debian 11, the oldest desktop the medium is made for
-glibc_floor=2.31   # Debian 11's glibc: setup may need nothing newer
+suite=bullseye  # Debian 11, the oldest desktop the medium is made for
 largest_tarball=1000000
-# The X11 client libraries a desktop is expected to have, and glibc's own; setup may need no other.
-allowed='linux-vdso|ld-linux|libc\.so|libm\.so|libdl\.so|libpthread\.so|libX11|libXft|libfontconfig|libXinerama|libXcursor|libXfixes|libXrender|libXext'
 
 cache=${KESTU_MEDIUM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestu-medium}
 root=$cache/$suite
@@ -100,21 +97,11 @@ as_user_in_root cmake -G Ninja -S /src -B /build -DCMAKE_BUILD_TYPE=RelWithDebIn
 as_user_in_root ninja -C /build -j"$(nproc)" setup
 as_user_in_root strip -o /build/setup.stripped /build/installer/setup
 
-# What the program asks of the machine it runs on.
-needed=$(in_root objdump -p /build/setup.stripped | awk '$1 == "NEEDED" {print $2}')
-unexpected=$(printf '%s\n' "$needed" | grep -vE "^($allowed)" || true)
-if [ -n "$unexpected" ]; then
-  echo "medium: setup needs libraries a desktop may not have: $unexpected" >&2
+# What the program asks of the machine it runs on, read with the root's own binutils.
+needs=$(in_root /src/scripts/setup-needs.sh /build/setup.stripped) || {
+  echo "medium: refused: setup asks more than a desktop since Debian 11 has" >&2
   exit 1
-fi
-# The newest versioned glibc symbol, as "VERSION NAME".
-newest=$(in_root objdump -T /build/setup.stripped |
-  awk 'match($0, /GLIBC_[0-9.]+/) {print substr($0, RSTART + 6, RLENGTH - 6), $NF}' | sort -V | tail -n 1)
-glibc=${newest%% *}
-if [ "$(printf '%s\n%s\n' "$glibc" "$glibc_floor" | sort -V | tail -n 1)" != "$glibc_floor" ]; then
-  echo "medium: setup needs glibc $glibc ($newest), newer than Debian 11's $glibc_floor" >&2
-  exit 1
-fi
+}
 unmount_all
 
 # ---- What goes onto the medium: the program's files and setup. ----
@@ -130,8 +117,7 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -C dist -cf - med
 
 setup_bytes=$(stat -c %s dist/medium/setup)
 tarball_bytes=$(stat -c %s dist/kestu-medium.tar.gz)
-echo "medium: dist/medium/setup $(thousands "$setup_bytes") bytes; newest glibc symbol" \
-  "GLIBC_${newest% *} (${newest#* }), no newer than Debian 11's $glibc_floor; needs: $(echo $needed)"
+echo "medium: dist/medium/setup $(thousands "$setup_bytes") bytes; $needs"
 echo "medium: dist/kestu-medium.tar.gz $(thousands "$tarball_bytes") bytes"
 if [ "$tarball_bytes" -ge "$largest_tarball" ]; then
   echo "medium: the tarball is $tarball_bytes bytes, not under $largest_tarball" >&2
