@@ -3,7 +3,11 @@
 # (see machines.sh), from a clean clone of the committed HEAD of the project
 # in the current folder:
 #   test: `scripts/test.sh` must pass, and then `scripts/medium.sh` must make
-#         the distribution medium on that same machine;
+#         the distribution medium on that same machine: it lays out its own
+#         Debian 11 root there with debootstrap; only the packages it
+#         downloads are kept from one run to the next (in
+#         $MACHINES_CACHE/medium-archives, mounted as the user's cache of them),
+#         as a caching proxy would keep them;
 #   demo: without a display, `scripts/demo.sh` must say how to run it on a
 #         virtual one, and that advice must bring the installer up; on a
 #         desktop (a private Xvfb stands in for its X server, installed before
@@ -23,10 +27,17 @@ clone_project() {
   git clone -q "$src" "$1/home/newcomer/project" && chroot "$1" chown -R newcomer: /home/newcomer
 }
 
+# The packages scripts/medium.sh downloads for its root, kept for the next run.
+keep_medium_packages() {
+  local archives="$1/home/newcomer/.cache/kestu-medium/archives"
+  mkdir -p "$MACHINES_CACHE/medium-archives" "$archives" && chroot "$1" chown -R newcomer: /home/newcomer/.cache &&
+    mount --bind "$MACHINES_CACHE/medium-archives" "$archives"
+}
+
 test_rc=1
-if machine_new "$base-test" && clone_project "$base-test"; then
+if machine_new "$base-test" && clone_project "$base-test" && keep_medium_packages "$base-test"; then
   if machine_run "$base-test" "$base-test.log" 'cd project && timeout 1500 scripts/test.sh'; then
-    machine_run "$base-test" "$base-medium.log" 'cd project && timeout 600 scripts/medium.sh'
+    machine_run "$base-test" "$base-medium.log" 'cd project && timeout 1200 scripts/medium.sh'
     test_rc=$?
     tail -n 2 "$base-medium.log"
     tarball="$base-test/home/newcomer/project/dist/kestu-medium.tar.gz"

@@ -22,4 +22,5 @@ foreach(library Xrender Xcursor Xfixes Xext Xft fontconfig Xinerama X11)
   target_link_libraries(kestu_fltk INTERFACE ${KESTU_${library}_LIBRARY})
 endforeach()
 find_package(Threads REQUIRED)
-target_link_libraries(kestu_fltk INTERFACE Threads::Threads m)
+# libfltk.a loads libraries with dlopen: before glibc 2.34 that is libdl's.
+target_link_libraries(kestu_fltk INTERFACE Threads::Threads m ${CMAKE_DL_LIBS})

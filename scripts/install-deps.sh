@@ -1,20 +1,31 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need; quick
-# when they are all there already. Nothing is taken from a package's
+# Installs the Debian packages the build, the tests, the demo and making the
+# medium need (with --medium: only what building the medium's setup needs);
+# quick when they are all there already. Nothing is taken from a package's
 # recommendations (--no-install-recommends): every package used is named here.
 set -euo pipefail
 
-packages=(
-  # The build: the compiler, CMake with Ninja.
-  g++ cmake ninja-build
-  # The hive reader's fuzzer: libFuzzer comes with clang and its run-time libraries.
-  clang libclang-rt-dev
-  # GoogleTest; its CMake package also names GoogleMock's libraries, which must exist.
-  libgtest-dev libgmock-dev
+# Building the medium's setup: all scripts/medium.sh installs in the Debian 11
+# root it builds in (`scripts/install-deps.sh --medium`).
+medium_packages=(
+  # The build: the compiler (binutils: strip and objdump), CMake with Ninja.
+  g++ binutils cmake ninja-build
   # The real window: FLTK's headers and libraries (libfltk.a for the medium),
   # and the X11 client libraries' headers that linking FLTK statically needs.
   libfltk1.3-dev libx11-dev libxext-dev libxfixes-dev libxrender-dev libxcursor-dev
   libxinerama-dev libxft-dev libfontconfig-dev
+  # The window's own faces: Liberation Serif and Sans, subset with pyftsubset.
+  fonts-liberation2 python3-fonttools
+)
+
+packages=(
+  "${medium_packages[@]}"
+  # scripts/medium.sh lays out the root it builds the medium in; CI its machines.
+  debootstrap
+  # The hive reader's fuzzer: libFuzzer comes with clang and its run-time libraries.
+  clang libclang-rt-dev
+  # GoogleTest; its CMake package also names GoogleMock's libraries, which must exist.
+  libgtest-dev libgmock-dev
   # The locale definitions (tr_TR) from which a test builds a Turkish locale of its own with localedef.
   locales
   # Independent readers of the .lnk files the tests check.
@@ -37,6 +48,11 @@ packages=(
   fluxbox             # a window manager that honours the dialog frame's Motif hints
   fonts-urw-base35    # Nimbus Roman and Sans: the metrics of the faces the layout names
 )
+case "${1:-}" in
+  --medium) packages=("${medium_packages[@]}") ;;
+  "") ;;
+  *) echo "usage: scripts/install-deps.sh [--medium]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

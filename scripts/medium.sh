@@ -2,44 +2,124 @@
 # Builds the distribution medium: dist/medium/ with the program's five files
 # and a self-contained setup, and dist/kestu-medium.tar.gz of that folder.
 #
-# setup carries FLTK and the C++ run-time; on the desktop it runs on it needs
-# only glibc (no newer than Debian 12's) and the X11 client libraries every X
-# desktop has. The script checks both before it calls the medium made.
+# setup carries FLTK and the C++ run-time, and is built in a minimal Debian 11
+# root so that it needs no glibc newer than Debian 11's: a program built
+# against a glibc runs with that glibc or any later one. The root is laid out
+# once with debootstrap (root's work: sudo) and kept in $KESTU_MEDIUM_CACHE
+# (default ~/.cache/kestu-medium) with the packages it downloaded; it gets
+# only the packages `scripts/install-deps.sh --medium` names. The project is
+# mounted in it read-only, the build folder build-medium/ read-write, and the
+# mounts are undone however the script ends.
+#
+# The script refuses a setup that needs a newer glibc symbol than Debian 11's
+# or any library beyond the X11 client libraries every X desktop has
+# (scripts/setup-needs.sh), and a tarball of 1.0 MB or more. It prints
+# setup's size, the newest glibc symbol it needs and the tarball's size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+project=$(pwd)
 
-# The X11 client libraries a desktop is expected to have; setup may need no other.
-allowed='linux-vdso|ld-linux|libc\.so|libm\.so|libX11|libXft|libfontconfig|libXinerama|libXcursor|libXfixes|libXrender|libXext'
-# Debian 12's glibc.
-newest_glibc=2.36
+suite=bullseye  # Debian 11, the oldest desktop the medium is made for
+largest_tarball=1000000
 
-scripts/install-deps.sh
-cmake -G Ninja -S . -B build-medium -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON \
+cache=${KESTU_MEDIUM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestu-medium}
+root=$cache/$suite
+archives=$cache/archives  # downloaded packages, kept for the next root
+build=$project/build-medium
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+in_root() { as_root chroot "$root" env LC_ALL=C "$@"; }
+# The same, as the user running this script, so that build-medium/ stays theirs.
+as_user_in_root() { as_root chroot --userspec="$(id -u):$(id -g)" "$root" env HOME=/tmp LC_ALL=C "$@"; }
+
+# Every mount in the root (or in a root half laid out), innermost first; none
+# may outlive the script.
+unmount_all() {
+  local mounts
+  mounts=$(awk -v r="$root" 'index($2, r "/") == 1 || index($2, r ".part/") == 1 {print $2}' /proc/self/mounts |
+    sort -r)
+  [ -z "$mounts" ] || printf '%s\n' "$mounts" | while read -r m; do as_root umount -l "$m" || true; done
+}
+# 1234567 -> 1,234,567
+thousands() { sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta' <<<"$1"; }
+
+lay_out_root() {
+  [ -f "$root/.kestu-medium-root" ] && return 0
+  as_root sh -c 'command -v debootstrap' >/dev/null || scripts/install-deps.sh
+  unmount_all
+  local mirror
+  mirror=$(awk '/^URIs:/{print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+  mirror=${mirror:-http://deb.debian.org/debian}
+  echo "medium: laying out a minimal Debian 11 root to build in ($root; once, a few minutes)"
+  mkdir -p "$cache"
+  as_root mkdir -p "$archives/partial"
+  as_root rm -rf "$root.part"
+  if ! as_root debootstrap --variant=minbase --cache-dir="$archives" "$suite" "$root.part" "$mirror" \
+    >"$cache/debootstrap.log" 2>&1; then
+    echo "medium: debootstrap of a minimal Debian 11 failed; the end of its log ($cache/debootstrap.log):" >&2
+    tail -n 15 "$cache/debootstrap.log" >&2
+    exit 1
+  fi
+  # apt empties its archive after installing unless told to keep the packages.
+  echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' |
+    as_root tee "$root.part/etc/apt/apt.conf.d/90keep-packages" >/dev/null
+  # A root that is laid out again when lost needs no fsync after every file dpkg writes.
+  echo force-unsafe-io | as_root tee "$root.part/etc/dpkg/dpkg.cfg.d/unsafe-io" >/dev/null
+  as_root mkdir -p "$root.part/src" "$root.part/build"
+  as_root touch "$root.part/.kestu-medium-root"
+  as_root mv "$root.part" "$root"
+}
+
+lay_out_root
+trap unmount_all EXIT
+trap 'exit 1' INT TERM HUP
+unmount_all
+
+# A build folder made elsewhere (the host's own compiler, another path) is no use here.
+mkdir -p "$build"
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=/src' "$build/CMakeCache.txt"; then
+  rm -rf "$build" && mkdir -p "$build"
+fi
+
+as_root mount -t proc proc "$root/proc"
+as_root mount --bind "$project" "$root/src"
+as_root mount -o remount,bind,ro "$root/src"
+as_root mount --bind "$build" "$root/build"
+as_root mount --bind "$archives" "$root/var/cache/apt/archives"
+
+if ! in_root /src/scripts/install-deps.sh --medium >"$cache/install.log" 2>&1; then
+  echo "medium: the build packages did not install in $root; the end of the log ($cache/install.log):" >&2
+  tail -n 15 "$cache/install.log" >&2
+  exit 1
+fi
+as_user_in_root cmake -G Ninja -S /src -B /build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON \
   -DKESTU_STATIC_FLTK=ON -DBUILD_TESTING=OFF >/dev/null
-ninja -C build-medium setup medium
+as_user_in_root ninja -C /build -j"$(nproc)" setup medium
+as_user_in_root strip -o /build/setup.stripped /build/installer/setup
 
+# What the program asks of the machine it runs on, read with the root's own binutils.
+needs=$(in_root /src/scripts/setup-needs.sh /build/setup.stripped) || {
+  echo "medium: refused: setup asks more than a desktop since Debian 11 has" >&2
+  exit 1
+}
+unmount_all
+
+# ---- What goes onto the medium: the program's files and setup. ----
 rm -rf dist/medium dist/kestu-medium.tar.gz
 mkdir -p dist/medium
-cp build-medium/medium/* dist/medium/
-strip -o dist/medium/setup build-medium/installer/setup
-
-# What the program asks of the machine it runs on.
-needed=$(objdump -p dist/medium/setup | awk '$1 == "NEEDED" {print $2}')
-unexpected=$(printf '%s\n' "$needed" | grep -vE "^($allowed)" || true)
-if [ -n "$unexpected" ]; then
-  echo "medium: setup needs libraries a desktop may not have: $unexpected" >&2
-  exit 1
-fi
-glibc=$(objdump -T dist/medium/setup | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -uV | tail -n 1)
-if [ "$(printf '%s\n%s\n' "$glibc" "$newest_glibc" | sort -V | tail -n 1)" != "$newest_glibc" ]; then
-  echo "medium: setup needs glibc $glibc, newer than Debian 12's $newest_glibc" >&2
-  exit 1
-fi
+cp "$build"/medium/* dist/medium/
+cp "$build/setup.stripped" dist/medium/setup
+# ----
 
 # The same bytes from the same tree: no owner, time or order of this machine in the archive.
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -C dist -cf - medium |
   gzip -9n >dist/kestu-medium.tar.gz
 
-echo "medium: dist/medium ($(du -sk dist/medium | cut -f1) KiB; setup $(stat -c %s dist/medium/setup) bytes," \
-  "needs glibc $glibc and: $(printf '%s ' $needed))"
-echo "medium: dist/kestu-medium.tar.gz ($(stat -c %s dist/kestu-medium.tar.gz) bytes)"
+setup_bytes=$(stat -c %s dist/medium/setup)
+tarball_bytes=$(stat -c %s dist/kestu-medium.tar.gz)
+echo "medium: dist/medium/setup $(thousands "$setup_bytes") bytes; $needs"
+echo "medium: dist/kestu-medium.tar.gz $(thousands "$tarball_bytes") bytes"
+if [ "$tarball_bytes" -ge "$largest_tarball" ]; then
+  echo "medium: the tarball is $tarball_bytes bytes, not under $largest_tarball" >&2
+  exit 1
+fi
