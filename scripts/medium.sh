@@ -21,6 +21,8 @@ ninja -C build-medium setup
 rm -rf dist/medium dist/kestu-medium.tar.gz
 mkdir -p dist/medium
 cp media/* dist/medium/
+# The licence of the faces setup carries goes with it.
+cp platform/vcl/fltk/faces/fonts-license.txt dist/medium/
 strip -o dist/medium/setup build-medium/installer/setup
 
 # What the program asks of the machine it runs on.

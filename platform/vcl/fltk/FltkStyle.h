@@ -31,6 +31,10 @@ int ToFlFontSize(int height, double scale);
 // A design value scaled to the screen, rounded as the form scaling rounds.
 int Scaled(int value, double scale);
 
+// Opens the X display of that name and hands it to FLTK, whose own opening
+// would end the process where there is none; false where it cannot be opened.
+bool OpenXDisplay(const std::string& name);
+
 // Pixels per inch of the desktop, a whole number: its Xft.dpi setting where it
 // has one, else the screen's own resolution; 96 where neither makes sense.
 double ScreenPixelsPerInch();
@@ -67,6 +71,9 @@ struct FrameExtents {
   int Top = 0;
   int Bottom = 0;
 };
+// The frame allowed for where the window manager does not tell its size.
+inline constexpr FrameExtents kAssumedFrame{8, 8, 32, 8};
+
 // Asks the window manager for the frame of a kind of window, to be known
 // before the first such window is shown; the answer is read later.
 void AskFrameExtents(FrameKind kind);
@@ -94,6 +101,12 @@ Point CentredClientOrigin(const ScreenArea& area, int width, int height, const F
 // the area; a window larger than the area keeps its top-left corner in it.
 Point KeptWithin(const ScreenArea& area, Point origin, int width, int height,
                  const FrameExtents& frame);
+
+// The scale at which a client area laid out at the given size fits the area
+// with its frame: the scale asked for where it fits, else the largest that
+// does, so that no part of the window is off the screen.
+double FittingScale(double scale, int designWidth, int designHeight, const ScreenArea& area,
+                    const FrameExtents& frame);
 
 // Where a window goes when first shown: centred on the screen, frame
 // included, and kept within an area where one is given.

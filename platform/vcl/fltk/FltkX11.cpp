@@ -207,6 +207,14 @@ FrameKnowledge& KnowledgeOf(FrameKind kind) {
 
 }  // namespace
 
+bool OpenXDisplay(const std::string& name) {
+  if (fl_display) return true;
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) return false;
+  fl_open_display(display);
+  return true;
+}
+
 double ScreenPixelsPerInch() {
   fl_open_display();
   // Desktops publish their scale as Xft.dpi in the resource database (xrdb).
