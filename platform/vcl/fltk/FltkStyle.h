@@ -31,8 +31,9 @@ int ToFlFontSize(int height, double scale);
 // A design value scaled to the screen, rounded as the form scaling rounds.
 int Scaled(int value, double scale);
 
-// Opens the X display of that name and hands it to FLTK, whose own opening
-// would end the process where there is none; false where it cannot be opened.
+// Opens FLTK's connection to the X display of that name (DISPLAY's), once
+// it is known to open: FLTK's own opening ends the process where there is
+// none. False where it cannot be opened.
 bool OpenXDisplay(const std::string& name);
 
 // Pixels per inch of the desktop, a whole number: its Xft.dpi setting where it
