@@ -17,9 +17,9 @@ namespace vcl::fltk {
 // The classic system colours of the window, its text and a button face.
 Fl_Color ToFlColor(TColor color);
 
-// The installed face that stands in for a font name: a bold or regular serif,
-// sans or monospace face of FLTK's standard set, which fontconfig resolves
-// (the backend points FLTK's serif at "Times New Roman" and its sans at "Arial").
+// The face that stands in for a font name: a bold or regular serif, sans or
+// monospace face of FLTK's standard set, which fontconfig resolves (the
+// backend points FLTK's serif and sans at the faces it carries).
 Fl_Font ToFlFont(const TFont& font);
 
 // FLTK font size in pixels for a font height laid out at the form's metrics,
@@ -31,9 +31,9 @@ int ToFlFontSize(int height, double scale);
 // A design value scaled to the screen, rounded as the form scaling rounds.
 int Scaled(int value, double scale);
 
-// Opens FLTK's connection to the X display of that name (DISPLAY's), once
-// it is known to open: FLTK's own opening ends the process where there is
-// none. False where it cannot be opened.
+// Opens FLTK's connection to the X display of that name (DISPLAY's) as
+// FLTK's own opening would, but without ending the process where there is
+// none: false then.
 bool OpenXDisplay(const std::string& name);
 
 // Pixels per inch of the desktop, a whole number: its Xft.dpi setting where it
