@@ -456,9 +456,9 @@ case "$CASE" in
     ;;
 
   # The scale follows the desktop: the screen's resolution rounded to a whole
-  # number, or Xft.dpi where the desktop sets it.
-  # At 96, 120, 144 and 192 dpi the progress bars grow at each repaint and
-  # stay whole within the edit, and the finished window reads whole.
+  # number, or Xft.dpi where the desktop sets it. At 96, 120, 144 and 192 dpi
+  # the progress bars grow at each repaint and stay whole within the edit,
+  # and the finished window reads whole.
   dpi_96)
     expect_scaled_window 1024x768 96 "" 498 217
     install_with_defaults
