@@ -54,12 +54,14 @@ pid_t StartXvfb(std::string& display) {
     _exit(127);
   }
   close(fds[1]);
-  char buffer[32] = {};
-  ssize_t length = read(fds[0], buffer, sizeof buffer - 1);
+  // Xvfb writes the number and its newline apart, and gives up where the
+  // pipe is closed between the two: read up to the newline.
+  std::string number;
+  char character = 0;
+  while (read(fds[0], &character, 1) == 1 && character != '\n') number += character;
   close(fds[0]);
-  if (length <= 0) return -1;
-  display = ":" + std::string(buffer, static_cast<std::size_t>(length));
-  display.erase(display.find_last_not_of(" \n") + 1);
+  if (number.empty()) return -1;
+  display = ":" + number;
   return pid;
 }
 

@@ -14,7 +14,9 @@ medium_packages=(
   # and the X11 client libraries' headers that linking FLTK statically needs.
   libfltk1.3-dev libx11-dev libxext-dev libxfixes-dev libxrender-dev libxcursor-dev
   libxinerama-dev libxft-dev libfontconfig-dev
-  # The window's own faces: Liberation Serif and Sans, subset with pyftsubset.
+  # The faces the window carries: Liberation Serif and Sans (SIL Open Font
+  # License), and fontTools' subsetter (pyftsubset), which cuts them to code
+  # page 1252 at build time.
   fonts-liberation2 python3-fonttools
 )
 
@@ -46,7 +48,7 @@ packages=(
   tesseract-ocr tesseract-ocr-eng  # OCR of the window's texts, in English
   openbox             # a window manager, for frames, close boxes and the focus
   fluxbox             # a window manager that honours the dialog frame's Motif hints
-  fonts-urw-base35    # Nimbus Roman and Sans: the metrics of the faces the layout names
+  fonts-dejavu-core   # the only fonts of the end-to-end cases' DejaVu-only desktop
 )
 case "${1:-}" in
   --medium) packages=("${medium_packages[@]}") ;;

@@ -109,6 +109,8 @@ rm -rf dist/medium dist/kestu-medium.tar.gz
 mkdir -p dist/medium
 cp "$build"/medium/* dist/medium/
 cp "$build/setup.stripped" dist/medium/setup
+# The licence of the faces setup carries goes with it.
+cp platform/vcl/fltk/faces/fonts-license.txt dist/medium/
 # ----
 
 # The same bytes from the same tree: no owner, time or order of this machine in the archive.

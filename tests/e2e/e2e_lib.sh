@@ -2,7 +2,8 @@
 # would: keys and clicks through xdotool, waits by polling, and checks that
 # read the window's pixels back. Sourced by run_case.sh. Needs: SETUP_BINARY,
 # MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_SOURCE; and, for
-# PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX.
+# PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET names the fonts the
+# desktop offers setup: desktop (this machine's), dejavu or none.
 
 set -u
 
@@ -69,6 +70,7 @@ start_display() {
   SCREEN_WIDTH=${SCREEN_SIZE%x*}
   SCREEN_HEIGHT=${SCREEN_SIZE#*x}
   SCALE_DPI=${xftDpi:-$dpi}
+  use_scale "$SCALE_DPI" 120
   : >"$CASE_DIR/display"
   Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -dpi "$dpi" -nolisten tcp -noreset \
     3>"$CASE_DIR/display" >"$CASE_DIR/xvfb.log" 2>&1 &
@@ -114,9 +116,15 @@ start_window_manager() {
   wait_for "the window manager" wm_running
 }
 
-# A design value of the window's layout (120 pixels per inch) in screen
-# pixels, rounded as the class library's form scaling rounds.
-scaled() { echo $((($1 * SCALE_DPI * 2 + 120) / 240)); }
+# The window's scale from its layout to the screen, as a fraction: the
+# desktop's resolution over the layout's 120 pixels per inch, or less where
+# the window would not fit the screen at that.
+#   use_scale NUMERATOR DENOMINATOR
+use_scale() { SCALE_NUMERATOR=$1; SCALE_DENOMINATOR=$2; }
+
+# A design value of the window's layout in screen pixels, rounded as the
+# class library's form scaling rounds.
+scaled() { echo $((($1 * SCALE_NUMERATOR * 2 + SCALE_DENOMINATOR) / (2 * SCALE_DENOMINATOR))); }
 
 # The same for the dialogs, which are laid out at 96 pixels per inch.
 dialog_scaled() { echo $((($1 * SCALE_DPI * 2 + 96) / 192)); }
@@ -180,6 +188,23 @@ lay_out_prefix() {
 # ---------------------------------------------------------------------------
 # The setup program and its windows
 
+# The fontconfig configuration of a desktop with the fonts of FONT_SET, for
+# setup alone; none for this machine's own. Prints the file's path.
+font_configuration() {
+  local fonts=""
+  case "$FONT_SET" in
+    desktop) return 0 ;;
+    dejavu) fonts="<dir>/usr/share/fonts/truetype/dejavu</dir>" ;;
+  esac
+  mkdir -p "$CASE_DIR/fontconfig"
+  cat >"$CASE_DIR/fontconfig/fonts.conf" <<EOF
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>$fonts<cachedir>$CASE_DIR/fontconfig/cache</cachedir></fontconfig>
+EOF
+  echo "$CASE_DIR/fontconfig/fonts.conf"
+}
+
 start_setup() {
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
@@ -188,10 +213,13 @@ start_setup() {
   # the desktop lands there, never in the user's menus, and nothing else may.
   CASE_HOME="$CASE_DIR/home"
   mkdir -p "$CASE_HOME"
+  local fontConfiguration=()
+  [ "$FONT_SET" = desktop ] || fontConfiguration=(FONTCONFIG_FILE="$(font_configuration)")
   # The hold library comes before the sanitizers' run-time in a sanitized
   # build, which that run-time would otherwise refuse.
-  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES HOME="$CASE_HOME" XDG_DATA_HOME="$CASE_HOME/.local/share" \
-    XDG_CONFIG_HOME="$CASE_HOME/.config" WINEPREFIX="$PREFIX" LD_PRELOAD="$E2E_HOLD_LIBRARY" \
+  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" HOME="$CASE_HOME" \
+    XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" WINEPREFIX="$PREFIX" \
+    LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!

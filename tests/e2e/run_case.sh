@@ -14,13 +14,19 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 
 CASE=${1:?case name}
 PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
-# A case in the other prefix has a folder of its own, and makes no README pictures.
+FONT_SET=${FONT_SET:-desktop}
+# A case in the other prefix or with other fonts has a folder of its own, and
+# makes no README pictures.
 CASE_DIR="$E2E_OUT/$CASE"
 README_PICTURES="$E2E_OUT/readme"
-if [ "$PREFIX_LAYOUT" != first-use ]; then
-  CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
-  README_PICTURES="$CASE_DIR/readme"
-fi
+[ "$PREFIX_LAYOUT" = first-use ] || CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
+case "$FONT_SET" in
+  desktop) ;;
+  dejavu) CASE_DIR="$CASE_DIR.dejavu" ;;
+  none) CASE_DIR="$CASE_DIR.nofonts" ;;
+  *) echo "FAIL: unknown font set $FONT_SET" >&2; exit 1 ;;
+esac
+[ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
 rm -rf "$CASE_DIR"
 mkdir -p "$CASE_DIR"
 require_tools
@@ -167,6 +173,32 @@ expect_scaled_window() {
   expect_centred "the installer window" "$MAIN_WINDOW"
   expect_ready_window 'C:\Kestu' "start-$1-$2-${3:-screen}"
   tab_to_install 'C:\Kestu'
+}
+
+# From the ready window, a whole run into C:\Kestu with the default answers
+# and No to the desktop icon: the transfer's bars counted at each repaint,
+# the finished window read, and OK.
+install_with_defaults() {
+  click_control Button1
+  install_into_new 'C:\Kestu' Return
+  keys n
+  release_final_repaint
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  click_control Button3
+  expect_exit_code 0
+}
+
+# setup where no window can be shown: one line on standard error that says
+# so and why, a failure exit code, and nothing written to the prefix.
+#   expect_no_window DISPLAY_VALUE REASON
+expect_no_window() {
+  local code=0 output
+  output=$(cd "$MEDIUM" && env -u DISPLAY ${1:+DISPLAY="$1"} WINEPREFIX="$PREFIX" ./setup 2>&1 >/dev/null) || code=$?
+  [ "$code" -ne 0 ] || fail "setup without a display ended with exit code 0"
+  [ "$(wc -l <<<"$output")" -eq 1 ] || fail "setup without a display said more than one line: $output"
+  [[ "$output" == "setup needs a graphical desktop: "*"$2"* ]] ||
+    fail "setup without a display said \"$output\", not that it needs a graphical desktop because $2"
+  [ "$(cd "$MEDIUM" && find . -mindepth 1 | sort)" = "$MEDIUM_AT_START" ] || fail "the medium changed"
 }
 
 # A long path typed into the edit: the dialog that names it wraps its text,
@@ -510,17 +542,17 @@ case "$CASE" in
     ;;
 
   # The scale follows the desktop: the screen's resolution rounded to a whole
-  # number, or Xft.dpi where the desktop sets it.
+  # number, or Xft.dpi where the desktop sets it. At 96, 120, 144 and 192 dpi
+  # the progress bars grow at each repaint and stay whole within the edit,
+  # and the finished window reads whole.
   dpi_96)
     expect_scaled_window 1024x768 96 "" 498 217
-    click_control Button2
-    expect_exit_code 0
+    install_with_defaults
     ;;
   dpi_120)
     # The layout's own resolution: the client area as designed, on any screen size.
     expect_scaled_window 1280x1024 120 "" 622 271
-    click_control Button2
-    expect_exit_code 0
+    install_with_defaults
     stop_display
     expect_scaled_window 1024x768 120 "" 622 271
     click_control Button2
@@ -528,8 +560,7 @@ case "$CASE" in
     ;;
   dpi_144_screen)
     expect_scaled_window 1280x1024 144 "" 746 325
-    click_control Button2
-    expect_exit_code 0
+    install_with_defaults
     ;;
   dpi_144_xft)
     expect_scaled_window 1024x768 96 144 746 325
@@ -539,13 +570,50 @@ case "$CASE" in
   dpi_192_xft)
     # Twice the size of a 96 dpi screen, read back through a whole run.
     expect_scaled_window 1280x1024 96 192 995 434
+    install_with_defaults
+    ;;
+
+  # A screen narrower than the window at the desktop's scale (995 pixels at
+  # Xft.dpi 192): the window is scaled down to fit it with its frame, every
+  # button and the close box on the screen, the texts whole; a whole run
+  # reads back at that scale, and the close box ends the program.
+  small_screen_192)
+    start_display 800x600 96 192; start_window_manager; prepare_medium; start_setup
+    read_geometry "$MAIN_WINDOW"
+    [ $((CLIENT_WIDTH + FRAME_LEFT + FRAME_RIGHT)) -eq "$SCREEN_WIDTH" ] ||
+      fail "the window is ${CLIENT_WIDTH} pixels wide with a frame of $((FRAME_LEFT + FRAME_RIGHT)): it does not fill the screen's width of $SCREEN_WIDTH"
+    use_scale $((SCREEN_WIDTH - FRAME_LEFT - FRAME_RIGHT)) 622
+    expect_client_size "$(scaled 622)" "$(scaled 271)"
+    expect_within_screen "the installer window" "$MAIN_WINDOW"
+    expect_centred "the installer window" "$MAIN_WINDOW"
+    screenshot "fitted"
+    expect_ready_window 'C:\Kestu'
+    tab_to_install 'C:\Kestu'
     click_control Button1
-    install_into_new 'C:\Kestu' Return
-    keys n
+    wait_dialog "Information"
+    expect_within_screen "the information dialog" "$DIALOG"
+    keys Return
+    follow_transfer 'C:\Kestu'
+    wait_dialog "Confirm"
+    expect_within_screen "the desktop question" "$DIALOG"
+    keys Return
     release_final_repaint
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
-    click_control Button3
+    expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+    click_close_box "$MAIN_WINDOW"
     expect_exit_code 0
+    ;;
+
+  # No display, or a display with no X server: setup says so and why, fails,
+  # and lays out no prefix, nor writes into an empty one.
+  no_display)
+    prepare_medium
+    expect_no_window "" "DISPLAY is not set"
+    expect_no_path "$PREFIX"
+    display=900
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    mkdir -p "$PREFIX"
+    expect_no_window ":$display" "the X display \":$display\""
+    [ -z "$(ls -A "$PREFIX")" ] || fail "the prefix holds: $(ls -A "$PREFIX")"
     ;;
 
   # A window manager that honours the dialog frame's Motif hints: the window
@@ -575,4 +643,6 @@ case "$CASE" in
 
   *) fail "unknown case $CASE" ;;
 esac
+# The window drew with the faces it carries, whatever fonts the desktop has.
+! grep -s "faces are not available" "$CASE_DIR/setup.log" || fail "setup did not use the faces it carries"
 echo "PASS: $CASE"

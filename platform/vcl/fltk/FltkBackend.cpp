@@ -1,6 +1,8 @@
 #include "platform/vcl/fltk/FltkBackend.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -8,6 +10,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include "platform/vcl/fltk/CarriedFaces.h"
 #include "platform/vcl/fltk/FltkDialog.h"
 #include "platform/vcl/fltk/FltkPeers.h"
 #include "platform/vcl/fltk/FltkStyle.h"
@@ -45,16 +48,35 @@ void UseDefaultOptionsWithoutPreferences() {
 
 }  // namespace
 
+std::string OpenDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return "DISPLAY is not set, so there is no X display to show its window on";
+  if (!OpenXDisplay(name))
+    return "the X display \"" + std::string(name) +
+           "\" that DISPLAY names cannot be opened (no X server answers there, or it refuses this user)";
+  return {};
+}
+
 FltkBackend::FltkBackend() {
   UseDefaultOptionsWithoutPreferences();
   Fl::scheme("none");
-  // The layout was made for Times New Roman and MS Sans Serif metrics. Asking
-  // fontconfig for those names gets their metric-compatible stand-ins where
-  // installed (Liberation, Nimbus), else the default serif or sans face.
-  Fl::set_font(FL_TIMES, " Times New Roman");
-  Fl::set_font(FL_TIMES_BOLD, "BTimes New Roman");
-  Fl::set_font(FL_HELVETICA, " Arial");
-  Fl::set_font(FL_HELVETICA_BOLD, "BArial");
+  // The layout was made for Times New Roman and MS Sans Serif metrics: the
+  // window carries faces with those metrics and draws with them alone.
+  if (const std::string problem = UseCarriedFaces(); problem.empty()) {
+    Fl::set_font(FL_TIMES, " Liberation Serif");
+    Fl::set_font(FL_TIMES_BOLD, "BLiberation Serif");
+    Fl::set_font(FL_HELVETICA, " Liberation Sans");
+    Fl::set_font(FL_HELVETICA_BOLD, "BLiberation Sans");
+  } else {
+    // The desktop's fonts then: fontconfig gives the metric-compatible
+    // stand-ins for these names where installed, else its serif or sans face.
+    std::fprintf(stderr, "%s: the window's own faces are not available (%s); it uses the desktop's fonts\n",
+                 program_invocation_short_name, problem.c_str());
+    Fl::set_font(FL_TIMES, " Times New Roman");
+    Fl::set_font(FL_TIMES_BOLD, "BTimes New Roman");
+    Fl::set_font(FL_HELVETICA, " Arial");
+    Fl::set_font(FL_HELVETICA_BOLD, "BArial");
+  }
   // The window class names the program, as its file name does.
   Fl_Window::default_xclass(program_invocation_short_name);
 }

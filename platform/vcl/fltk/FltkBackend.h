@@ -10,6 +10,11 @@
 
 namespace vcl::fltk {
 
+// Opens the X display the program's windows go to, before anything else is
+// done. Where there is none, returns why in a few words: DISPLAY is not set,
+// or the display it names cannot be opened. Empty once it is open.
+std::string OpenDisplay();
+
 class FltkBackend : public Backend {
  public:
   FltkBackend();

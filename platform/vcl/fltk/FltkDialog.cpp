@@ -31,8 +31,6 @@ constexpr int kTextButtonGap = 16;
 constexpr int kFontSize = 12;
 constexpr int kMaxTextWidth = 480;
 constexpr int kMinTextWidth = 120;
-// The frame allowed for where the window manager does not tell its size.
-constexpr FrameExtents kAssumedFrame{8, 8, 32, 8};
 
 const Fl_Color kFaceColor = fl_rgb_color(192, 192, 192);
 

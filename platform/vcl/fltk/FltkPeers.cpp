@@ -333,6 +333,7 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
       return;
     }
     shownOnce_ = true;
+    FitToWorkArea();
     const bool placed = PlaceForFirstShow();
     window_->iconlabel(iconLabel_.c_str());
     PrepareWindowManagerHints();
@@ -367,6 +368,19 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
     Fl::screen_xywh(placement.Screen.Left, placement.Screen.Top, placement.Screen.Width,
                     placement.Screen.Height, 0);
     return placement;
+  }
+
+  // The desktop's scale is lowered where the window with its frame would
+  // not fit the work area at it: every button and the close box stay on the
+  // screen, the texts scaled with the rest.
+  void FitToWorkArea() {
+    ScreenArea work;
+    Fl::screen_work_area(work.Left, work.Top, work.Width, work.Height, 0);
+    const FrameExtents frame = KnownFrameExtents(Frame()).value_or(kAssumedFrame);
+    const double scale = FittingScale(context_->Scale, clientWidth_, clientHeight_, work, frame);
+    if (scale >= context_->Scale) return;
+    context_->Scale = scale;
+    context_->Relayout();
   }
 
   // False where the window is still to be centred once its frame is known.

@@ -74,6 +74,17 @@ Point KeptWithin(const ScreenArea& area, Point origin, int width, int height,
           keep(origin.Y - frame.Top, height + frame.Top + frame.Bottom, area.Top, area.Height) + frame.Top};
 }
 
+double FittingScale(double scale, int designWidth, int designHeight, const ScreenArea& area,
+                    const FrameExtents& frame) {
+  const int roomWidth = area.Width - frame.Left - frame.Right;
+  const int roomHeight = area.Height - frame.Top - frame.Bottom;
+  if (designWidth > 0 && roomWidth > 0)
+    scale = std::min(scale, static_cast<double>(roomWidth) / designWidth);
+  if (designHeight > 0 && roomHeight > 0)
+    scale = std::min(scale, static_cast<double>(roomHeight) / designHeight);
+  return scale;
+}
+
 namespace {
 
 Point CentredOrigin(const Placement& placement, int width, int height, const FrameExtents& frame) {

@@ -17,9 +17,9 @@ namespace vcl::fltk {
 // The classic system colours of the window, its text and a button face.
 Fl_Color ToFlColor(TColor color);
 
-// The installed face that stands in for a font name: a bold or regular serif,
-// sans or monospace face of FLTK's standard set, which fontconfig resolves
-// (the backend points FLTK's serif at "Times New Roman" and its sans at "Arial").
+// The face that stands in for a font name: a bold or regular serif, sans or
+// monospace face of FLTK's standard set, which fontconfig resolves (the
+// backend points FLTK's serif and sans at the faces it carries).
 Fl_Font ToFlFont(const TFont& font);
 
 // FLTK font size in pixels for a font height laid out at the form's metrics,
@@ -30,6 +30,11 @@ int ToFlFontSize(int height, double scale);
 
 // A design value scaled to the screen, rounded as the form scaling rounds.
 int Scaled(int value, double scale);
+
+// Opens FLTK's connection to the X display of that name (DISPLAY's) as
+// FLTK's own opening would, but without ending the process where there is
+// none: false then.
+bool OpenXDisplay(const std::string& name);
 
 // Pixels per inch of the desktop, a whole number: its Xft.dpi setting where it
 // has one, else the screen's own resolution; 96 where neither makes sense.
@@ -67,6 +72,9 @@ struct FrameExtents {
   int Top = 0;
   int Bottom = 0;
 };
+// The frame allowed for where the window manager does not tell its size.
+inline constexpr FrameExtents kAssumedFrame{8, 8, 32, 8};
+
 // Asks the window manager for the frame of a kind of window, to be known
 // before the first such window is shown; the answer is read later.
 void AskFrameExtents(FrameKind kind);
@@ -94,6 +102,12 @@ Point CentredClientOrigin(const ScreenArea& area, int width, int height, const F
 // the area; a window larger than the area keeps its top-left corner in it.
 Point KeptWithin(const ScreenArea& area, Point origin, int width, int height,
                  const FrameExtents& frame);
+
+// The scale at which a client area laid out at the given size fits the area
+// with its frame: the scale asked for where it fits, else the largest that
+// does, so that no part of the window is off the screen.
+double FittingScale(double scale, int designWidth, int designHeight, const ScreenArea& area,
+                    const FrameExtents& frame);
 
 // Where a window goes when first shown: centred on the screen, frame
 // included, and kept within an area where one is given.

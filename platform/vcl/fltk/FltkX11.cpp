@@ -3,8 +3,11 @@
 #include <poll.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -205,7 +208,38 @@ FrameKnowledge& KnowledgeOf(FrameKind kind) {
   return kind == FrameKind::Dialog ? dialog : sizeable;
 }
 
+// A failed request (a window gone before its property is read, say) is
+// reported and the program goes on.
+int ReportXError(Display* display, XErrorEvent* error) {
+  char text[128] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "%s: X request %d failed: %s (resource 0x%lx)\n", program_invocation_short_name,
+               error->request_code, text, error->resourceid);
+  return 0;
+}
+
+// Without its connection nothing can be shown any more.
+int EndOnLostDisplay(Display*) {
+  std::fprintf(stderr, "%s: the connection to the X display was lost\n", program_invocation_short_name);
+  std::exit(1);
+}
+
 }  // namespace
+
+bool OpenXDisplay(const std::string& name) {
+  if (fl_display) return true;
+  // What FLTK's own opening does, which ends the process where it fails:
+  // the locale for the input method, and handlers that report an X error
+  // rather than end the program on it.
+  std::setlocale(LC_CTYPE, "");
+  XSetLocaleModifiers("@im=");
+  XSetErrorHandler(ReportXError);
+  XSetIOErrorHandler(EndOnLostDisplay);
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) return false;
+  fl_open_display(display);
+  return true;
+}
 
 double ScreenPixelsPerInch() {
   fl_open_display();

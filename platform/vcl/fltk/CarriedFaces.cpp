@@ -1,0 +1,78 @@
+#include "platform/vcl/fltk/CarriedFaces.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+
+namespace vcl::fltk {
+namespace {
+
+std::string SystemError(const std::string& what, int error) {
+  return what + ": " + std::strerror(error);
+}
+
+// The face as a file in memory, sealed, with a path that fontconfig and
+// FreeType can open: /proc/self/fd/N. The descriptor stays open for the life
+// of the process, since a face is read again whenever a size of it is opened.
+int FaceFile(const CarriedFace& face, std::string& problem) {
+  const std::string name = std::string(face.Family) + " " + face.Style;
+  const int file = memfd_create(name.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (file < 0) {
+    problem = SystemError("memfd_create for the face " + name, errno);
+    return -1;
+  }
+  for (std::size_t written = 0; written < face.Size;) {
+    const ssize_t count = write(file, face.Data + written, face.Size - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      problem = SystemError("writing the face " + name + " to memory", count < 0 ? errno : EIO);
+      close(file);
+      return -1;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  // Nothing may change the face under FreeType's reading of it.
+  fcntl(file, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+  return file;
+}
+
+}  // namespace
+
+std::string UseCarriedFaces() {
+  FcConfig* config = FcConfigCreate();
+  if (!config) return "fontconfig could not create a configuration";
+  std::vector<int> files;
+  auto fail = [&](const std::string& problem) {
+    FcConfigDestroy(config);
+    for (int file : files) close(file);
+    return problem;
+  };
+  const std::span<const CarriedFace> faces = CarriedFaceFiles();
+  for (const CarriedFace& face : faces) {
+    std::string problem;
+    const int file = FaceFile(face, problem);
+    if (file < 0) return fail(problem);
+    files.push_back(file);
+    const std::string path = "/proc/self/fd/" + std::to_string(file);
+    if (!FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())))
+      return fail("fontconfig cannot read the face " + std::string(face.Family) + " " + face.Style +
+                  " through " + path);
+  }
+  const FcFontSet* added = FcConfigGetFonts(config, FcSetApplication);
+  if (!added || added->nfont != static_cast<int>(faces.size()))
+    return fail("fontconfig found " + std::to_string(added ? added->nfont : 0) + " of the " +
+                std::to_string(faces.size()) + " carried faces (is /proc mounted?)");
+  // The configuration has no files or folders that could change: nothing to rescan.
+  FcConfigSetRescanInterval(config, 0);
+  if (!FcConfigSetCurrent(config)) return fail("fontconfig would not take the carried faces");
+  // fontconfig holds the configuration from now on, and the files with it.
+  return {};
+}
+
+}  // namespace vcl::fltk

@@ -1,0 +1,33 @@
+// The faces the window carries in the program itself, so that its texts
+// have the metrics they were laid out for on any desktop, whatever fonts it
+// has or lacks. Internal to the FLTK backend.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+
+namespace vcl::fltk {
+
+// One carried face: a TrueType file held in the program.
+struct CarriedFace {
+  const char* Family;
+  const char* Style;
+  const unsigned char* Data;
+  std::size_t Size;
+};
+
+// The carried faces: Liberation Serif Bold, Liberation Sans Bold and
+// Regular, the stand-ins metric for metric for the faces the layouts name,
+// cut to the characters of code page 1252 when the program was built
+// (generated source).
+std::span<const CarriedFace> CarriedFaceFiles();
+
+// Makes the carried faces the only fonts fontconfig offers this process,
+// before the first text is drawn: every face asked for is then one of them,
+// and the desktop's fonts and font configuration are never read. Returns
+// why not where that fails (the desktop's fonts are then used); empty on
+// success.
+std::string UseCarriedFaces();
+
+}  // namespace vcl::fltk
