@@ -19,8 +19,9 @@ struct CarriedFace {
 
 // The carried faces: Liberation Serif Bold, Liberation Sans Bold and
 // Regular, the stand-ins metric for metric for the faces the layouts name,
-// cut to the characters of code page 1252 when the program was built
-// (generated source).
+// cut to the characters of code page 1252 when the program was built and
+// renamed Kestu Serif and Kestu Sans, as their licence asks of a modified
+// face (generated source).
 std::span<const CarriedFace> CarriedFaceFiles();
 
 // Makes the carried faces the only fonts fontconfig offers this process,

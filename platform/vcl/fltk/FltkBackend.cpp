@@ -63,10 +63,10 @@ FltkBackend::FltkBackend() {
   // The layout was made for Times New Roman and MS Sans Serif metrics: the
   // window carries faces with those metrics and draws with them alone.
   if (const std::string problem = UseCarriedFaces(); problem.empty()) {
-    Fl::set_font(FL_TIMES, " Liberation Serif");
-    Fl::set_font(FL_TIMES_BOLD, "BLiberation Serif");
-    Fl::set_font(FL_HELVETICA, " Liberation Sans");
-    Fl::set_font(FL_HELVETICA_BOLD, "BLiberation Sans");
+    Fl::set_font(FL_TIMES, " Kestu Serif");
+    Fl::set_font(FL_TIMES_BOLD, "BKestu Serif");
+    Fl::set_font(FL_HELVETICA, " Kestu Sans");
+    Fl::set_font(FL_HELVETICA_BOLD, "BKestu Sans");
   } else {
     // The desktop's fonts then: fontconfig gives the metric-compatible
     // stand-ins for these names where installed, else its serif or sans face.
