@@ -1,9 +1,9 @@
 // The program's main icon, resource "MAINICON": the calendar page of 32 by 32
 // pixels in 16 colours (installer/CalendarPage.h).
+#include <utility>
+
 #include "installer/CalendarPage.h"
 #include "platform/vcl/Resources.h"
-
-#include <utility>
 
 namespace {
 

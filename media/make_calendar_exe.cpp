@@ -38,7 +38,14 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::filesystem::rename(partial, output);
+    std::error_code renamed;
+    std::filesystem::rename(partial, output, renamed);
+    if (renamed) {
+      std::error_code ignored;
+      std::filesystem::remove(partial, ignored);
+      std::fprintf(stderr, "make_calendar_exe: cannot write %s: %s\n", output.c_str(), renamed.message().c_str());
+      return 1;
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_calendar_exe: %s\n", error.what());
     return 1;

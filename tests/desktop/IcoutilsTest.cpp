@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
+#include <sstream>
 
 #include "installer/CalendarPage.h"
 #include "media/PeWriter.h"
@@ -25,6 +25,22 @@ using testing_support::Picture;
 using testing_support::Quoted;
 using testing_support::RunCommand;
 using testing_support::Transparency;
+
+// The line of an output that holds a text, without its end; empty where none does.
+std::string LineWith(const std::string& output, const std::string& text) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(text) != std::string::npos) return line;
+  return {};
+}
+
+// The words of a line, as a shell splits it.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -43,11 +59,10 @@ std::vector<Image> ReadWithIcoutils(const fs::path& program, const fs::path& fol
   EXPECT_EQ(status, 0) << split;
   // group_<index>_<width>x<height>x<bits>.png
   std::vector<std::pair<int, fs::path>> pictures;
-  const std::regex name(R"(group_([0-9]+)_.*\.png)");
   for (const auto& entry : fs::directory_iterator(folder)) {
-    std::smatch match;
     const std::string file = entry.path().filename().string();
-    if (std::regex_match(file, match, name)) pictures.emplace_back(std::stoi(match[1]), entry.path());
+    if (file.starts_with("group_") && file.ends_with(".png"))
+      pictures.emplace_back(std::stoi(file.substr(6)), entry.path());
   }
   std::sort(pictures.begin(), pictures.end());
   std::vector<Image> images;
@@ -118,15 +133,24 @@ TEST(CalendarExeTest, IndependentReadersSeeAWindowsProgram) {
   const std::string headers = RunCommand("objdump -x " + program + " 2>&1");
   for (const char* line : {"file format pei-i386", "AddressOfEntryPoint\t00001000", "Subsystem\t\t00000002\t(Windows GUI)"})
     EXPECT_NE(headers.find(line), std::string::npos) << line << "\n" << headers;
-  EXPECT_TRUE(std::regex_search(headers, std::regex(R"(\.text +00000003 +00401000)"))) << headers;
-  EXPECT_TRUE(std::regex_search(headers, std::regex(R"(Entry 2 00002000 [0-9a-f]{8} Resource Directory)"))) << headers;
+  // Sections: index, name, size, address, load address, file offset, alignment.
+  EXPECT_EQ(Words(LineWith(headers, "0 .text ")), (std::vector<std::string>{"0", ".text", "00000003", "00401000",
+                                                                          "00401000", "00000200", "2**2"}))
+      << headers;
+  const std::vector<std::string> resourceSection = Words(LineWith(headers, "1 .rsrc "));
+  ASSERT_EQ(resourceSection.size(), 7u) << headers;
+  EXPECT_EQ(resourceSection[3], "00402000");
+  EXPECT_EQ(resourceSection[5], "00000400");
+  EXPECT_NE(LineWith(headers, "Entry 2 00002000 ").find("Resource Directory"), std::string::npos) << headers;
   // The entry: eax = 0, return.
   const std::string code = RunCommand("objdump -d " + program + " 2>&1");
-  EXPECT_TRUE(std::regex_search(code, std::regex(R"(401000:\s+31 c0\s+xor\s+%eax,%eax\n\s+401002:\s+c3\s+ret)"))) << code;
+  EXPECT_EQ(Words(LineWith(code, "401000:")), (std::vector<std::string>{"401000:", "31", "c0", "xor", "%eax,%eax"}))
+      << code;
+  EXPECT_EQ(Words(LineWith(code, "401002:")), (std::vector<std::string>{"401002:", "c3", "ret"})) << code;
 
-  const std::string resources = RunCommand("wrestool -l " + program + " 2>&1");
+  const std::string listed = RunCommand("wrestool -l " + program + " 2>&1");
   for (const char* line : {"--type=14 --name=1 ", "--type=3 --name=1 ", "--type=3 --name=2 ", "--type=3 --name=3 "})
-    EXPECT_NE(resources.find(line), std::string::npos) << line << "\n" << resources;
+    EXPECT_NE(listed.find(line), std::string::npos) << line << "\n" << listed;
   const std::string group = RunCommand("wrestool -x --type=14 " + program + " | icotool -l - 2>&1");
   EXPECT_EQ(group,
             "--icon --index=1 --width=16 --height=16 --bit-depth=4 --palette-size=16\n"
