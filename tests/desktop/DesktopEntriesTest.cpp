@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "tests/support/DesktopReaders.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/LinkReaders.h"
+#include "tests/support/RowNames.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempPrefix.h"
 #include "tests/desktop/Pictures.h"
@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::DesktopEntryKeys;
 using testing_support::DesktopFileComplaints;
+using testing_support::PrintTo;
 using testing_support::ScopedVariable;
 using testing_support::SnapshotOf;
 using testing_support::TempPrefix;
@@ -279,7 +280,9 @@ TEST_P(PublishPathsTest, AMenuShortcutBecomesAValidEntryInTheParsedMenu) {
   EXPECT_EQ(*argv, (Argv{"env", "WINEPREFIX=" + prefixRoot_.string(), "wine", Utf8(linkPath)}));
 
   const std::string groupId = "wine-Programs-" + Utf8(group);
-  for (const char* id : {"wine-wine", "wine-Programs"}) EXPECT_EQ(DesktopFileComplaints(data / "desktop-directories" / (std::string(id) + ".directory")), "") << id;
+  for (const char* id : {"wine-wine", "wine-Programs"}) {
+    EXPECT_EQ(DesktopFileComplaints(data / "desktop-directories" / (std::string(id) + ".directory")), "") << id;
+  }
   const fs::path groupDirectory = data / "desktop-directories" / (groupId + ".directory");
   EXPECT_EQ(DesktopFileComplaints(groupDirectory), "");
   EXPECT_EQ(UnescapeValue(DesktopEntryKeys(groupDirectory)["Name"]), Utf8(group));
@@ -316,12 +319,7 @@ TEST_P(PublishPathsTest, ADesktopShortcutBecomesAnExecutableEntryStartingTheProg
   EXPECT_FALSE(fs::exists(prefix_.ConfigHome() / "menus"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PublishPathsTest, ::testing::ValuesIn(kPathRows),
-                         [](const ::testing::TestParamInfo<PathRow>& info) {
-                           std::string name;
-                           for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, PublishPathsTest, ::testing::ValuesIn(kPathRows), testing_support::RowName());
 
 // --- Which saves publish, and where ---------------------------------------------
 

@@ -139,7 +139,8 @@ std::string ParsedMenu(const fs::path& dataHome, const fs::path& configHome, con
     wine << "#!/bin/sh\nexit 1\n";
   }
   fs::permissions(bin / "wine", fs::perms::owner_all);
-  return Run("env PATH=" + Quoted(bin.string() + ":/usr/bin:/bin") + " XDG_DATA_HOME=" + Quoted(dataHome.string()) + " XDG_CONFIG_HOME=" + Quoted(configHome.string()) +
+  return Run("env PATH=" + Quoted(bin.string() + ":/usr/bin:/bin") + " XDG_DATA_HOME=" + Quoted(dataHome.string()) +
+             " XDG_CONFIG_HOME=" + Quoted(configHome.string()) +
              " XDG_DATA_DIRS=" + Quoted(dataDirs.string()) + " XDG_CONFIG_DIRS=" + Quoted(configDirs.string()) +
              " XDG_MENU_PREFIX= /usr/bin/python3 " + Quoted(KESTU_READ_MENU_SCRIPT) + " " +
              Quoted((configDirs / "menus" / "applications.menu").string()));
