@@ -31,9 +31,13 @@ desktop_fonts() {
   case $1 in
     bullseye) echo fonts-dejavu-core ;;
     bookworm) echo fonts-liberation ;;
-    *) echo fonts-noto-core ;;
+    trixie) echo fonts-noto-core ;;
+    *) return 1 ;;
   esac
 }
+for suite in "${suites[@]}"; do
+  desktop_fonts "$suite" >/dev/null || { echo "stock desktop: no desktop of release '$suite' is known here" >&2; exit 2; }
+done
 
 # The medium's own files, to compare what was installed against.
 medium=$(mktemp -d /tmp/stock-desktop-medium-XXXXXX)

@@ -81,8 +81,8 @@ class Hive::FileText {
  private:
   void Reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    // Left uninitialised: the read fills it (std::make_unique_for_overwrite, which
-    // g++ 10's library lacks; the medium is built with it).
+    // Left uninitialised: the read fills it. Not make_unique_for_overwrite: the
+    // medium is built with g++ 10, whose library lacks it.
     std::unique_ptr<char[]> larger(new char[capacity]);
     if (size_ > 0) std::memcpy(larger.get(), bytes_.get(), size_);
     bytes_ = std::move(larger);
