@@ -5,7 +5,8 @@
 # different one on each), an X server (Xvfb) and xdotool; no compiler and no
 # FLTK. The same tarball is unpacked in the user's home on each, setup is
 # started from the unpacked folder with a new prefix (~/.wine), and an
-# installation is completed through the window: Install, OK to the new
+# installation is completed through the window (install-check.sh, copied
+# there and run as the user): Install, OK to the new
 # directory, Yes to the desktop icon, OK. Then the files on that machine are
 # checked from here: the five program files against the tarball's own, the
 # four shortcuts (read back by lnkinfo), Merge.bat, and the desktop entries
@@ -64,50 +65,9 @@ desktop_check() {
   tar -xzf "$tarball" -C "$root/home/newcomer" || { fail "the tarball $tarball does not unpack"; return 1; }
   chroot "$root" chown -R newcomer: /home/newcomer
 
-cat >"$root/home/newcomer/install-check.sh" <<'EOS'
-# Drives the installer as a person would, on a screen of 96 pixels per inch,
-# where the window's client area is laid out at 0.8 of its design (no window
-# manager: clicks go to the window under the pointer, keys to the focus).
-set -u
-title="Kestu Calendar Reminder Program Installation "
-step() { echo "step: $*"; }
-wait_for() {  # description, command...
-  local what=$1; shift
-  for i in $(seq 1 600); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "timed out waiting for $what"; exit 1
-}
-window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
-answer() {  # dialog title, key
-  wait_for "the dialog $1" window "$1"
-  local dialog; dialog=$(window "$1")
-  xdotool windowfocus --sync "$dialog" key "$2"
-}
-
-Xvfb :79 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >xvfb.log 2>&1 & xpid=$!
-trap 'kill $xpid 2>/dev/null' EXIT
-export DISPLAY=:79
-wait_for "the X server" xdotool getdisplaygeometry
-
-step "setup started from the unpacked medium"
-ldd medium/setup
-(cd medium && exec ./setup) >setup.log 2>&1 & setup=$!
-wait_for "the installer window" window "$title"
-main=$(window "$title")
-step "Install"
-xdotool mousemove --window "$main" 120 157 click 1
-answer Information Return
-answer Confirm y
-wait_for "Merge.bat" test -s .wine/drive_c/Kestu/Merge.bat
-step "OK"
-sleep 0.5
-xdotool mousemove --window "$main" 248 157 click 1
-for i in $(seq 1 300); do kill -0 $setup 2>/dev/null || break; sleep 0.1; done
-kill -0 $setup 2>/dev/null && { echo "setup did not end after OK"; exit 1; }
-wait $setup; rc=$?
-step "setup ended with exit code $rc"
-cat setup.log
-exit $rc
-EOS
+  cp "$here/install-check.sh" "$root/home/newcomer/install-check.sh" &&
+    chroot "$root" chown newcomer: /home/newcomer/install-check.sh ||
+    { fail "install-check.sh could not be copied into the machine"; return 1; }
   machine_run "$root" "$root.log" 'bash install-check.sh' ||
     { fail "the installation through the window did not complete"; return 1; }
   cat "$root.log"
