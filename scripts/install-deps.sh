@@ -39,6 +39,8 @@ packages=(
   pngcheck
   # wrestool and icotool: independent readers of the icon resources of the programs we write.
   icoutils
+  # file (libmagic): an independent look at what kind of program the sample calendar.exe is.
+  file
   # End-to-end tests and the demo without a display:
   xvfb xauth          # a private X server; xauth gives xvfb-run's server its cookie
   xdotool             # keys and clicks as a person's
