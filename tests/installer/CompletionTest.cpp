@@ -8,14 +8,6 @@
 namespace installer_testing {
 namespace {
 
-using testing_support::MakeReadOnly;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
-using vcl::mrCancel;
-using vcl::mrNo;
-using vcl::mrOk;
-using vcl::mrYes;
-
 constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
 constexpr const char* kUseStartMenuOrDesktop =
     "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.";

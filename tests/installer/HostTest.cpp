@@ -21,12 +21,6 @@ namespace installer_testing {
 namespace {
 
 using testing_support::PrintTo;
-using testing_support::DiskSnapshot;
-using testing_support::ReadFile;
-using testing_support::SnapshotOf;
-using testing_support::WriteFile;
-using vcl::mrNo;
-using vcl::mrOk;
 
 // --- Sources that are no regular files ----------------------------------------
 

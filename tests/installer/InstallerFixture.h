@@ -12,11 +12,23 @@
 #include "installer/Installu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
+#include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 
 namespace installer_testing {
 
 namespace fs = std::filesystem;
+
+using testing_support::DiskSnapshot;
+using testing_support::MakeReadOnly;
+using testing_support::PrefixLayout;
+using testing_support::ReadFile;
+using testing_support::SnapshotOf;
+using testing_support::WriteFile;
+using vcl::mrCancel;
+using vcl::mrNo;
+using vcl::mrOk;
+using vcl::mrYes;
 
 // The program files as the sample medium holds them, by name.
 extern const std::vector<std::pair<std::string, std::string>> kMediumFiles;

@@ -11,11 +11,6 @@
 namespace installer_testing {
 namespace {
 
-using testing_support::PrefixLayout;
-using testing_support::ReadFile;
-using vcl::mrOk;
-using vcl::mrYes;
-
 struct Layout {
   const char* name;
   PrefixLayout layout;
