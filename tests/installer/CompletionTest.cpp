@@ -274,18 +274,5 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
   ExpectFinished();
 }
 
-TEST_F(CompletionTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
-  Stop();
-  Answer(mrOk);
-  Answer(mrYes);
-  backend.Post([this] { Install("C:\\Kestu"); });
-  backend.Post([this] { backend.Click("Button3"); });
-  EXPECT_EQ(RunInstaller(backend), 0);
-  EXPECT_TRUE(backend.QuitCalled());
-  EXPECT_FALSE(backend.LoopRanDry());
-  EXPECT_TRUE(fs::exists(DesktopLink()));
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
-}
-
 }  // namespace
 }  // namespace installer_testing

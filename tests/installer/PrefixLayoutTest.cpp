@@ -78,6 +78,7 @@ TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   for (const auto& [name, content] : kMediumFiles) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   EXPECT_TRUE(fs::exists(ProgramGroup() / "Calendar.lnk"));
+  EXPECT_TRUE(fs::exists(C(GetParam().desktop / "Calendar.lnk")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrefixes, PrefixLayoutTest, ::testing::ValuesIn(kLayouts),
