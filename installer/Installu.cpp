@@ -410,15 +410,25 @@ void TForm1::CompleteInstallation(const std::string& MissingUpdates) {
   Repaint();
 }
 
-int RunInstaller(vcl::Backend& backend) {
-  // The class library's units start first and create the application object;
-  // the shortcut unit follows; then the window. Exit steps run in reverse.
-  vcl::TApplication application(backend);
+InstallerRun::InstallerRun(vcl::Backend& backend) : application_(backend) {}
+
+TForm1& InstallerRun::Start() {
   ShellLinks::InitializeShellLinks();
   vcl::Application->Initialize();
   Form1 = vcl::Application->CreateForm<TForm1>();
-  vcl::Application->Run();
+  return *Form1;
+}
+
+// Exit steps run in reverse of the start-up: the shortcut unit's before the
+// application object's end.
+InstallerRun::~InstallerRun() {
   vcl::RunExitProcs();
   Form1 = nullptr;
+}
+
+int RunInstaller(vcl::Backend& backend) {
+  InstallerRun run(backend);
+  run.Start();
+  vcl::Application->Run();
   return 0;
 }

@@ -66,6 +66,24 @@ std::string DrivePart(std::string_view path);
 // The directory part of a path: everything up to and including its last "\" or ":".
 std::string DirectoryPart(std::string_view path);
 
+// The program's start-up and shut-down, in the one order RunInstaller and the
+// tests share. Constructing it starts the class library, whose units create
+// the application object; Start then starts the shortcut unit and makes the
+// window. Destroying it runs the exit steps, then ends the application object.
+class InstallerRun {
+ public:
+  explicit InstallerRun(vcl::Backend& backend);
+  ~InstallerRun();
+  InstallerRun(const InstallerRun&) = delete;
+  InstallerRun& operator=(const InstallerRun&) = delete;
+
+  // The shortcut unit's start-up, Initialize and the window; returns the window.
+  TForm1& Start();
+
+ private:
+  vcl::TApplication application_;
+};
+
 // The program: class library, the shortcut unit, the window, the message loop
 // and the exit steps. Returns the exit code, always 0.
 int RunInstaller(vcl::Backend& backend);

@@ -82,10 +82,10 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
-DWORD ErrorFromErrno(int error, bool parentExists) {
+DWORD ErrorFromErrno(int error, FoldersOnTheWay folders) {
   switch (error) {
     case 0: return ERROR_SUCCESS;
-    case ENOENT: return parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    case ENOENT: return folders == FoldersOnTheWay::Exist ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:

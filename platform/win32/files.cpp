@@ -86,7 +86,7 @@ DWORD CopyData(int in, int out, std::uint64_t size) {
 
 DWORD CopyFile(const ResolvedPath& source, const ResolvedPath& destination, bool failIfExists) {
   struct stat sourceInfo {};
-  if (::stat(source.host.c_str(), &sourceInfo) != 0) return ErrorFromErrno(errno, source.parentExists);
+  if (::stat(source.host.c_str(), &sourceInfo) != 0) return ErrorFromErrno(errno, FoldersOnTheWayOf(source));
   // Only a regular file is copied: a folder, a FIFO or a device is refused
   // unopened, since opening a FIFO would block and a device never ends.
   if (!S_ISREG(sourceInfo.st_mode)) return ERROR_ACCESS_DENIED;
@@ -271,7 +271,7 @@ DWORD GetFileAttributesA(LPCSTR fileName) {
   }
   struct stat info {};
   if (::stat(resolved.host.c_str(), &info) != 0) {
-    SetLastError(win32::ErrorFromErrno(errno, resolved.parentExists));
+    SetLastError(win32::ErrorFromErrno(errno, FoldersOnTheWayOf(resolved)));
     return INVALID_FILE_ATTRIBUTES;
   }
   return win32::AttributesOf(info.st_mode);
@@ -284,7 +284,7 @@ BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
     return win32::Fail(error);
   struct stat info {};
   if (::stat(resolved.host.c_str(), &info) != 0)
-    return win32::Fail(win32::ErrorFromErrno(errno, resolved.parentExists));
+    return win32::Fail(win32::ErrorFromErrno(errno, FoldersOnTheWayOf(resolved)));
   const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (info.st_mode & 07555)
                                                                   : (info.st_mode | S_IWUSR);
   if (::chmod(resolved.host.c_str(), mode & 07777) != 0) return win32::Fail(win32::ErrorFromErrno(errno));
@@ -314,7 +314,7 @@ HANDLE FindFirstFileA(LPCSTR fileName, WIN32_FIND_DATAA* findData) {
     }
     handle->remaining.emplace_back();
     if (const int error = win32::FillFindData(resolved.host, handle->remaining.back()); error != 0) {
-      SetLastError(win32::ErrorFromErrno(error, resolved.parentExists));
+      SetLastError(win32::ErrorFromErrno(error, FoldersOnTheWayOf(resolved)));
       return INVALID_HANDLE_VALUE;
     }
   } else {

@@ -37,9 +37,17 @@ std::string CurrentDirectory();
 // no 1252 form, a backslash, a trailing dot or blank), so that it names none.
 std::string WindowsNameOfHostEntry(std::string_view hostName);
 
+// Whether every folder on the way to an entry exists: what tells a missing
+// file from a missing path.
+enum class FoldersOnTheWay { Exist, Missing };
+
+inline FoldersOnTheWay FoldersOnTheWayOf(const ResolvedPath& path) {
+  return path.parentExists ? FoldersOnTheWay::Exist : FoldersOnTheWay::Missing;
+}
+
 // The Win32 code for a failed host call: ENOENT is 2, or 3 when a folder on
 // the way is missing; EACCES/EPERM/EROFS 5; EEXIST 183; ENOSPC 112; ...
-DWORD ErrorFromErrno(int error, bool parentExists = true);
+DWORD ErrorFromErrno(int error, FoldersOnTheWay folders = FoldersOnTheWay::Exist);
 
 // The system's text for a Win32 code, as FormatMessage gives it, without its
 // line end; empty for a code the system has no text for.

@@ -143,20 +143,26 @@ void Prefix::Failed(const fs::path& folder, const std::string& reason) {
 void Prefix::CreateMinimal() {
   std::error_code error;
   // A drive mapped beforehand is no failure.
-  const auto check = [&] {
-    if (error && error != std::errc::file_exists) Failed(root_, error.message());
+  const auto check = [&](const fs::path& made) {
+    if (error && error != std::errc::file_exists) Failed(made, error.message());
     error.clear();
   };
-  fs::create_directories(DosDevices(), error);
-  check();
-  fs::create_directories(root_ / "drive_c" / "windows" / "Start Menu" / "Programs", error);
-  check();
-  fs::create_directories(root_ / "drive_c" / "windows" / "desktop", error);
-  check();
+  const auto makeFolders = [&](const fs::path& folder) {
+    fs::create_directories(folder, error);
+    // The folders are made from the top, so the one that failed is the highest still missing.
+    fs::path failed = folder;
+    std::error_code ignored;
+    while (error && failed.has_relative_path() && !fs::exists(failed.parent_path(), ignored))
+      failed = failed.parent_path();
+    check(failed);
+  };
+  makeFolders(DosDevices());
+  makeFolders(root_ / "drive_c" / "windows" / "Start Menu" / "Programs");
+  makeFolders(root_ / "drive_c" / "windows" / "desktop");
   fs::create_symlink("../drive_c", DosDevices() / "c:", error);
-  check();
+  check(DosDevices() / "c:");
   fs::create_symlink("/", DosDevices() / "z:", error);
-  check();
+  check(DosDevices() / "z:");
   if (!fs::exists(UserHive(), error))
     if (const DWORD code = WriteHostFileAtomically(UserHive(), kUserHive); code != ERROR_SUCCESS)
       Failed(root_, SystemReason(code));

@@ -230,7 +230,7 @@ Replacement::Replacement(const fs::path& destination, TemporaryKind kind)
   const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) {
-    creationError_ = ErrorFromErrno(errno, false);
+    creationError_ = ErrorFromErrno(errno, FoldersOnTheWay::Missing);
     return;
   }
   RemoveStaleTemporaries(folder_);

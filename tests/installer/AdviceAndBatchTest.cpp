@@ -13,15 +13,7 @@ namespace installer_testing {
 namespace {
 
 using testing_support::PrintTo;
-using testing_support::DiskSnapshot;
-using testing_support::MakeReadOnly;
-using testing_support::ReadFile;
-using testing_support::SnapshotOf;
 using testing_support::TemporariesIn;
-using testing_support::WriteFile;
-using vcl::mrNo;
-using vcl::mrOk;
-using vcl::mrYes;
 
 constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
 

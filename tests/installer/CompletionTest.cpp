@@ -8,14 +8,6 @@
 namespace installer_testing {
 namespace {
 
-using testing_support::MakeReadOnly;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
-using vcl::mrCancel;
-using vcl::mrNo;
-using vcl::mrOk;
-using vcl::mrYes;
-
 constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
 constexpr const char* kUseStartMenuOrDesktop =
     "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.";
@@ -280,19 +272,6 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
   EXPECT_FALSE(HasFolderLink("Calendar.lnk"));
   ExpectFinished();
-}
-
-TEST_F(CompletionTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
-  Stop();
-  Answer(mrOk);
-  Answer(mrYes);
-  backend.Post([this] { Install("C:\\Kestu"); });
-  backend.Post([this] { backend.Click("Button3"); });
-  EXPECT_EQ(RunInstaller(backend), 0);
-  EXPECT_TRUE(backend.QuitCalled());
-  EXPECT_FALSE(backend.LoopRanDry());
-  EXPECT_TRUE(fs::exists(DesktopLink()));
-  EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
 }
 
 }  // namespace

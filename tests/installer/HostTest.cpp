@@ -10,7 +10,6 @@
 #include <functional>
 
 #include "platform/win32/prefix.h"
-#include "shelllinks/ShellLinks.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/PrivateTmpfs.h"
@@ -21,12 +20,6 @@ namespace installer_testing {
 namespace {
 
 using testing_support::PrintTo;
-using testing_support::DiskSnapshot;
-using testing_support::ReadFile;
-using testing_support::SnapshotOf;
-using testing_support::WriteFile;
-using vcl::mrNo;
-using vcl::mrOk;
 
 // --- Sources that are no regular files ----------------------------------------
 
@@ -128,15 +121,13 @@ TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const std::string folder = row.choose(prefix);
 
   Answer(mrOk);
-  application = std::make_unique<vcl::TApplication>(backend);
+  StartApplication();
   ASSERT_EQ(backend.Dialogs().size(), 1u) << "the message comes before the window";
   const auto& box = backend.Dialogs()[0].Request;
   EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
   EXPECT_EQ(box.Title, vcl::Application->Title());
   EXPECT_EQ(box.Text, "Could not create the prefix folder " + folder + ": " + row.reason);
-  ShellLinks::InitializeShellLinks();
-  vcl::Application->Initialize();
-  form = vcl::Application->CreateForm<TForm1>();
+  Start();
   EXPECT_EQ(EditText(), "C:\\Kestu");
 
   // The program goes on; with no drive C, Install says the directory cannot be made.
@@ -182,16 +173,14 @@ TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThe
   const DiskSnapshot before = SnapshotOf(prefix.Base());
 
   Answer(mrOk);
-  application = std::make_unique<vcl::TApplication>(backend);
+  StartApplication();
   ASSERT_EQ(backend.Dialogs().size(), 1u) << "the message comes before the window";
   const auto& box = backend.Dialogs()[0].Request;
   EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
   EXPECT_EQ(box.Title, vcl::Application->Title());
   EXPECT_EQ(box.Text.find("'" + theirs.string() + "' is not owned by you but by "), 0u) << box.Text;
   EXPECT_NE(box.Text.find("uid 65534"), std::string::npos) << box.Text;
-  ShellLinks::InitializeShellLinks();
-  vcl::Application->Initialize();
-  form = vcl::Application->CreateForm<TForm1>();
+  Start();
 
   Answer(mrOk);
   Install("C:\\Kestu");

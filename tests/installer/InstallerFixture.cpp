@@ -1,8 +1,5 @@
 #include "tests/installer/InstallerFixture.h"
 
-#include "platform/vcl/SysUtils.h"
-#include "shelllinks/ShellLinks.h"
-
 namespace installer_testing {
 
 const std::vector<std::pair<std::string, std::string>> kMediumFiles = {
@@ -31,17 +28,16 @@ void InstallerTest::EnterMedium() {
   prefix.Enter(Medium());
 }
 
+void InstallerTest::StartApplication() { run.emplace(backend); }
+
 void InstallerTest::Start() {
-  application = std::make_unique<vcl::TApplication>(backend);
-  ShellLinks::InitializeShellLinks();
-  vcl::Application->Initialize();
-  form = vcl::Application->CreateForm<TForm1>();
+  if (!run) StartApplication();
+  form = &run->Start();
 }
 
 void InstallerTest::Stop() {
-  application.reset();
+  run.reset();
   form = nullptr;
-  vcl::RunExitProcs();
 }
 
 void InstallerTest::Install(const std::string& directory) {

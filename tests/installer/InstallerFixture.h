@@ -5,18 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "installer/Installu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
+#include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 
 namespace installer_testing {
 
 namespace fs = std::filesystem;
+
+using testing_support::DiskSnapshot;
+using testing_support::MakeReadOnly;
+using testing_support::PrefixLayout;
+using testing_support::ReadFile;
+using testing_support::SnapshotOf;
+using testing_support::WriteFile;
+using vcl::mrCancel;
+using vcl::mrNo;
+using vcl::mrOk;
+using vcl::mrYes;
 
 // The program files as the sample medium holds them, by name.
 extern const std::vector<std::pair<std::string, std::string>> kMediumFiles;
@@ -32,9 +44,12 @@ class InstallerTest : public ::testing::Test {
 
   // Lays out the medium as drive A: and makes it the current folder.
   void EnterMedium();
-  // Creates the application and the window as the program's start-up does.
+  // The class library's start-up alone: the application object, with what it
+  // tells before the window.
+  void StartApplication();
+  // The program's start-up up to its message loop; after StartApplication, the rest of it.
   void Start();
-  // Ends the program as its shut-down does (windows, then the exit steps).
+  // Ends the program as its shut-down does (the exit steps, then the application object).
   void Stop();
   // Types into the path edit and presses Install.
   void Install(const std::string& directory);
@@ -49,7 +64,7 @@ class InstallerTest : public ::testing::Test {
 
   testing_support::TempPrefix prefix;
   vcl::headless::HeadlessBackend backend;
-  std::unique_ptr<vcl::TApplication> application;
+  std::optional<InstallerRun> run;
   TForm1* form = nullptr;
 };
 

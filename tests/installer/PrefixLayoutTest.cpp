@@ -11,11 +11,6 @@
 namespace installer_testing {
 namespace {
 
-using testing_support::PrefixLayout;
-using testing_support::ReadFile;
-using vcl::mrOk;
-using vcl::mrYes;
-
 struct Layout {
   const char* name;
   PrefixLayout layout;
@@ -83,6 +78,7 @@ TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   for (const auto& [name, content] : kMediumFiles) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   EXPECT_TRUE(fs::exists(ProgramGroup() / "Calendar.lnk"));
+  EXPECT_TRUE(fs::exists(C(GetParam().desktop / "Calendar.lnk")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPrefixes, PrefixLayoutTest, ::testing::ValuesIn(kLayouts),

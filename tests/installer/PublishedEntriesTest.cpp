@@ -18,12 +18,8 @@ namespace {
 
 using testing_support::DesktopEntryKeys;
 using testing_support::DesktopFileComplaints;
-using testing_support::PrefixLayout;
 using testing_support::PrintTo;
-using testing_support::SnapshotOf;
 using testing_support::UnquoteExec;
-using vcl::mrOk;
-using vcl::mrYes;
 
 using Argv = std::vector<std::string>;
 

@@ -57,7 +57,7 @@ TEST_F(StartupTest, ProposesTheDirectoryOnTheWindowsDrive) {
       EXPECT_TRUE(fs::is_directory(row.startMenu / "Kestu Graphics"));
     }
     EXPECT_TRUE(backend.Dialogs().empty());
-    application.reset();
+    Stop();
   }
   EXPECT_FALSE(fs::exists(prefix.Base() / "d-drive" / "WINNT"));
 }
@@ -75,7 +75,7 @@ TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
     EXPECT_FALSE(State("Edit1").ReadOnly);
     EXPECT_TRUE(backend.Dialogs().empty());
     EXPECT_EQ(PathBufA, nullptr);
-    application.reset();
+    Stop();
   }
 }
 

@@ -16,14 +16,6 @@ namespace installer_testing {
 namespace {
 
 using testing_support::PrintTo;
-using testing_support::DiskSnapshot;
-using testing_support::MakeReadOnly;
-using testing_support::ReadFile;
-using testing_support::SnapshotOf;
-using testing_support::WriteFile;
-using vcl::mrNo;
-using vcl::mrOk;
-using vcl::mrYes;
 
 constexpr const char* kFullPathReason = "The directory must be a full path, such as C:\\Kestu.";
 constexpr const char* kTooLongReason = "The filename or extension is too long.";

@@ -9,14 +9,6 @@
 namespace installer_testing {
 namespace {
 
-using testing_support::MakeReadOnly;
-using testing_support::ReadFile;
-using testing_support::WriteFile;
-using vcl::mrCancel;
-using vcl::mrNo;
-using vcl::mrOk;
-using vcl::mrYes;
-
 class TransferTest : public InstallerTest {
  protected:
   TransferTest() { Start(); }

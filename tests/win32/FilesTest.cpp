@@ -354,19 +354,22 @@ TEST(CodePageCallsTest, MultiByteToWideCharConvertsEachCodePageOrFails) {
 TEST(ErrorsTest, HostErrorsMapToWin32Codes) {
   struct Row {
     int error;
-    bool parentExists;
+    win32::FoldersOnTheWay folders;
     DWORD code;
-  } rows[] = {
-      {ENOENT, true, ERROR_FILE_NOT_FOUND}, {ENOENT, false, ERROR_PATH_NOT_FOUND},
-      {EACCES, true, ERROR_ACCESS_DENIED},  {EPERM, true, ERROR_ACCESS_DENIED},
-      {EROFS, true, ERROR_ACCESS_DENIED},   {EEXIST, true, ERROR_ALREADY_EXISTS},
-      {ENOSPC, true, ERROR_DISK_FULL},      {EMFILE, true, ERROR_TOO_MANY_OPEN_FILES},
-      {ENAMETOOLONG, true, ERROR_FILENAME_EXCED_RANGE}, {EINVAL, true, ERROR_INVALID_PARAMETER},
-      {EIO, true, ERROR_IO_DEVICE},
+  };
+  constexpr auto Exist = win32::FoldersOnTheWay::Exist;
+  constexpr auto Missing = win32::FoldersOnTheWay::Missing;
+  const Row rows[] = {
+      {ENOENT, Exist, ERROR_FILE_NOT_FOUND}, {ENOENT, Missing, ERROR_PATH_NOT_FOUND},
+      {EACCES, Exist, ERROR_ACCESS_DENIED},  {EPERM, Exist, ERROR_ACCESS_DENIED},
+      {EROFS, Exist, ERROR_ACCESS_DENIED},   {EEXIST, Exist, ERROR_ALREADY_EXISTS},
+      {ENOSPC, Exist, ERROR_DISK_FULL},      {EMFILE, Exist, ERROR_TOO_MANY_OPEN_FILES},
+      {ENAMETOOLONG, Exist, ERROR_FILENAME_EXCED_RANGE}, {EINVAL, Exist, ERROR_INVALID_PARAMETER},
+      {EIO, Exist, ERROR_IO_DEVICE},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.error);
-    EXPECT_EQ(win32::ErrorFromErrno(row.error, row.parentExists), row.code);
+    EXPECT_EQ(win32::ErrorFromErrno(row.error, row.folders), row.code);
   }
 }
 

@@ -102,6 +102,27 @@ const UnmadeRow kUnmadeRows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kUnmadeRows), testing_support::RowName());
 
+// A folder inside the prefix that cannot be made is the one the message names, not the root.
+TEST(PrefixRootTest, AFolderThatCannotBeMadeInsideThePrefixIsTheOneNamed) {
+  testing_support::TempPrefix base;
+  struct Row {
+    const char* name;
+    fs::path file;    // a file, below the root, where the layout wants a folder
+    fs::path failed;  // the folder then named, below the root
+  } rows[] = {
+      {"drive C: a file", "drive_c", "drive_c/windows"},
+      {"the Windows folder a file", "drive_c/windows", "drive_c/windows/Start Menu"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path root = base.Base() / row.name;
+    testing_support::WriteFile(root / row.file, "not a folder");
+    const win32::Prefix prefix(root);
+    EXPECT_EQ(prefix.CreationFailure(),
+              "Could not create the prefix folder " + (root / row.failed).string() + ": Not a directory.");
+  }
+}
+
 // Wine refuses a prefix another user owns; so does the layer, and writes nothing there.
 TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
   testing_support::TempPrefix base;

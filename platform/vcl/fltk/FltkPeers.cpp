@@ -63,7 +63,8 @@ std::vector<WidgetPeer*> FormContext::FocusOrder() const {
   return order;
 }
 
-void FormContext::Navigate(bool forward) {
+void FormContext::Navigate(Direction direction) {
+  const bool forward = direction == Direction::Forward;
   const std::vector<WidgetPeer*> leaves = LeavesInTabOrder(*this);
   if (leaves.empty()) return;
   Fl_Widget* current = Fl::focus();
@@ -239,16 +240,16 @@ class FormWindow : public Fl_Double_Window {
     const int key = Fl::event_key();
     const int modifiers = Fl::event_state() & (FL_CTRL | FL_ALT | FL_META);
     if (key == FL_Tab && !modifiers) {
-      context_.Navigate(!Fl::event_state(FL_SHIFT));
+      context_.Navigate(Fl::event_state(FL_SHIFT) ? FormContext::Direction::Backward : FormContext::Direction::Forward);
       return true;
     }
     // The focused edit keeps the arrow keys; on a button they move to the next control.
     if (!modifiers && (key == FL_Right || key == FL_Down)) {
-      context_.Navigate(true);
+      context_.Navigate(FormContext::Direction::Forward);
       return true;
     }
     if (!modifiers && (key == FL_Left || key == FL_Up)) {
-      context_.Navigate(false);
+      context_.Navigate(FormContext::Direction::Backward);
       return true;
     }
     // No default and no cancel button: Return and Escape do nothing here.

@@ -29,8 +29,9 @@ struct FormContext {
   void Relayout();
   // The controls that Tab visits, in tab order; only those that can take the focus.
   std::vector<WidgetPeer*> FocusOrder() const;
-  // Moves the focus to the next (or previous) control in tab order.
-  void Navigate(bool forward);
+  enum class Direction { Forward, Backward };
+  // Moves the focus to the next (Forward) or previous control in tab order.
+  void Navigate(Direction direction);
   // Gives the focus to the first control in tab order.
   void FocusFirst();
 };
