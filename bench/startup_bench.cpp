@@ -140,6 +140,17 @@ int main(int argc, char** argv) {
   }
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
 
+  // Both programs run with a home of their own: nothing they might keep
+  // (FLTK's preferences, desktop entries) reaches the user's.
+  std::string home = (std::filesystem::temp_directory_path() / "startup-bench-home-XXXXXX").string();
+  if (!mkdtemp(home.data())) {
+    std::fprintf(stderr, "could not make a temporary home folder\n");
+    return 1;
+  }
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+
   RunOnce(x, setup, medium, prefix);  // warm-up; also makes the prefix
   RunOnce(x, bare, "", "");
   std::vector<double> setupTimes, bareTimes;
@@ -154,6 +165,8 @@ int main(int argc, char** argv) {
   }
   XCloseDisplay(x);
   StopXvfb();
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
 
   const double setupMedian = Median(setupTimes), bareMedian = Median(bareTimes);
   std::printf("runs each:            %d\n", runs);
