@@ -197,10 +197,11 @@ struct MenuLevel {
   std::string name;
 };
 
+// No document type is declared: the menu readers of the desktops (and
+// python3-xdg) parse the XML without validating it.
 std::string MenuFragment(const std::vector<MenuLevel>& levels, const std::string& entryId) {
   std::string text =
-      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-      " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<Menu>\n  <Name>Applications</Name>\n";
   std::string indent = "  ";
   for (const MenuLevel& level : levels) {

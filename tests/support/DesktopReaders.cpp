@@ -125,8 +125,7 @@ std::string ParsedMenu(const fs::path& dataHome, const fs::path& configHome, con
   fs::create_directories(dataDirs);
   {
     std::ofstream base(configDirs / "menus" / "applications.menu", std::ios::binary | std::ios::trunc);
-    base << "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/menu-spec/1.0/menu.dtd\">\n"
+    base << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<Menu>\n  <Name>Applications</Name>\n  <DefaultAppDirs/>\n  <DefaultDirectoryDirs/>\n"
             "  <MergeDir>applications-merged</MergeDir>\n  <DefaultMergeDirs/>\n</Menu>\n";
   }
