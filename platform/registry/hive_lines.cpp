@@ -41,15 +41,8 @@ bool FileLines::ReadMore() {
 ReadableFile::ReadableFile(const std::filesystem::path& file)
     : descriptor_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
   struct stat info {};
-  if (descriptor_ >= 0 && (::fstat(descriptor_, &info) != 0 || !S_ISREG(info.st_mode))) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-  }
-  size_ = descriptor_ >= 0 ? static_cast<std::size_t>(info.st_size) : 0;
-}
-
-ReadableFile::~ReadableFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (descriptor_.IsOpen() && (::fstat(descriptor_.Get(), &info) != 0 || !S_ISREG(info.st_mode))) descriptor_.Reset();
+  size_ = descriptor_.IsOpen() ? static_cast<std::size_t>(info.st_size) : 0;
 }
 
 }  // namespace registry::detail

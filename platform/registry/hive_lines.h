@@ -11,6 +11,7 @@
 #include "platform/registry/hive.h"
 #include "platform/registry/hive_grammar.h"
 #include "platform/registry/hive_text.h"
+#include "platform/win32/FileDescriptor.h"
 
 namespace registry::detail {
 
@@ -96,16 +97,13 @@ class FileLines {
 class ReadableFile {
  public:
   explicit ReadableFile(const std::filesystem::path& file);
-  ~ReadableFile();
-  ReadableFile(const ReadableFile&) = delete;
-  ReadableFile& operator=(const ReadableFile&) = delete;
 
-  bool IsOpen() const { return descriptor_ >= 0; }
-  int Descriptor() const { return descriptor_; }
+  bool IsOpen() const { return descriptor_.IsOpen(); }
+  int Descriptor() const { return descriptor_.Get(); }
   std::size_t Size() const { return size_; }  // when it was opened
 
  private:
-  int descriptor_;
+  win32::FileDescriptor descriptor_;
   std::size_t size_ = 0;
 };
 

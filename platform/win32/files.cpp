@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win32/FileDescriptor.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/hooks.h"
 #include "platform/win32/paths.h"
@@ -26,20 +27,6 @@ CopyFault copyFault;
 
 constexpr std::size_t kCopyChunk = std::size_t{64} << 20;
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 DWORD AfterChunk(std::uint64_t written) {
   if (copyFault.keepGoing && !copyFault.keepGoing(written)) return copyFault.error;

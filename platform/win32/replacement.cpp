@@ -66,23 +66,20 @@ bool NameIsFile(int folder, const std::string& name, int fd) {
 // A temporary whose lock nobody holds was left by a process that died before
 // it could rename or remove it; one that is still being written is locked.
 void RemoveIfStale(int folder, const std::string& name) {
-  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  const FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.IsOpen()) return;
   struct stat opened {};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      NameIsFile(folder, name, fd))
+  if (::fstat(fd.Get(), &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 &&
+      NameIsFile(folder, name, fd.Get()))
     ::unlinkat(folder, name.c_str(), 0);
-  ::close(fd);
 }
 
 void RemoveStaleTemporaries(int folder) {
-  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* entries = ::fdopendir(listing);
-  if (entries == nullptr) {
-    ::close(listing);
-    return;
-  }
+  FileDescriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.IsOpen()) return;
+  DIR* entries = ::fdopendir(listing.Get());
+  if (entries == nullptr) return;
+  listing.Release();  // closedir closes it
   std::vector<std::string> temporaries;
   while (const dirent* entry = ::readdir(entries))
     if (IsTemporaryName(entry->d_name)) temporaries.emplace_back(entry->d_name);
@@ -223,42 +220,42 @@ Replacement::Replacement(const fs::path& destination, TemporaryKind kind)
   struct stat entry {};
   if (::lstat(destination.c_str(), &entry) == 0 && S_ISCHR(entry.st_mode)) {
     direct_ = true;
-    fd_ = ::open(destination.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) creationError_ = ErrorFromErrno(errno);
+    fd_.Reset(::open(destination.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+    if (!fd_.IsOpen()) creationError_ = ErrorFromErrno(errno);
     return;
   }
   const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) {
+  folder_.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder_.IsOpen()) {
     creationError_ = ErrorFromErrno(errno, FoldersOnTheWay::Missing);
     return;
   }
-  RemoveStaleTemporaries(folder_);
+  RemoveStaleTemporaries(folder_.Get());
   creationError_ = CreateTemporary();
-  if (creationError_ == ERROR_SUCCESS) creationError_ = GiveNewFileMode(fd_);
+  if (creationError_ == ERROR_SUCCESS) creationError_ = GiveNewFileMode(fd_.Get());
 }
 
+// The temporary goes while it is still open and locked; the members then close it and its folder.
 Replacement::~Replacement() {
   if (!committed_) Discard();
-  if (fd_ >= 0) ::close(fd_);
-  if (folder_ >= 0) ::close(folder_);
 }
 
 DWORD Replacement::CreateTemporary() {
   if (temporaryFiles == TemporaryFiles::UnnamedWherePossible) {
     // Where the file system has no unnamed files, the call fails in one of
     // several ways; a named temporary serves there.
-    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
-    if (fd_ >= 0) {
-      ::flock(fd_, LOCK_EX);  // held from before it has a name
+    fd_.Reset(::openat(folder_.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
+    if (fd_.IsOpen()) {
+      ::flock(fd_.Get(), LOCK_EX);  // held from before it has a name
       return ERROR_SUCCESS;
     }
   }
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = FreshName(kind_);
-    signalSlot_ = RecordTemporary(folder_, name);
-    fd_ = ::openat(folder_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
-    if (fd_ < 0) {
+    signalSlot_ = RecordTemporary(folder_.Get(), name);
+    fd_.Reset(
+        ::openat(folder_.Get(), name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
+    if (!fd_.IsOpen()) {
       const int error = errno;
       ForgetTemporary(signalSlot_);
       if (error == EEXIST) continue;
@@ -266,15 +263,14 @@ DWORD Replacement::CreateTemporary() {
     }
     // Locked while in use, so that no other replacement takes it for a
     // leftover. Where the file system has no locks, nothing is taken for one.
-    ::flock(fd_, LOCK_EX);
-    if (NameIsFile(folder_, name, fd_)) {
+    ::flock(fd_.Get(), LOCK_EX);
+    if (NameIsFile(folder_.Get(), name, fd_.Get())) {
       temporaryName_ = std::move(name);
       return ERROR_SUCCESS;
     }
     // Removed as a leftover in the moment before the lock: try another name.
     ForgetTemporary(signalSlot_);
-    ::close(fd_);
-    fd_ = -1;
+    fd_.Reset();
   }
   return ERROR_FILE_EXISTS;
 }
@@ -282,13 +278,13 @@ DWORD Replacement::CreateTemporary() {
 // linkat cannot replace a name, so an unnamed file first gets a fresh
 // temporary one, which the rename then moves over the destination.
 DWORD Replacement::NameTemporary() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = FreshName(kind_);
-    signalSlot_ = RecordTemporary(folder_, name);
+    signalSlot_ = RecordTemporary(folder_.Get(), name);
     // AT_EMPTY_PATH needs a privilege; the process's own fd link does not.
-    if (::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0 ||
-        ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(fd_.Get(), "", folder_.Get(), name.c_str(), AT_EMPTY_PATH) == 0 ||
+        ::linkat(AT_FDCWD, self.c_str(), folder_.Get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       temporaryName_ = std::move(name);
       return ERROR_SUCCESS;
     }
@@ -300,37 +296,37 @@ DWORD Replacement::NameTemporary() {
 }
 
 DWORD Replacement::Write(std::string_view data) {
-  if (fd_ < 0) return ERROR_INVALID_HANDLE;
-  return WriteAll(fd_, data.data(), data.size());
+  if (!fd_.IsOpen()) return ERROR_INVALID_HANDLE;
+  return WriteAll(fd_.Get(), data.data(), data.size());
 }
 
 DWORD Replacement::Commit() {
   if (creationError_ != ERROR_SUCCESS) return creationError_;
-  if (fd_ < 0 || committed_) return ERROR_INVALID_HANDLE;
+  if (!fd_.IsOpen() || committed_) return ERROR_INVALID_HANDLE;
   if (direct_) {
     committed_ = true;
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR) return ErrorFromErrno(errno);
+    // A device's write may fail only as it is closed.
+    if (::close(fd_.Release()) != 0 && errno != EINTR) return ErrorFromErrno(errno);
     return ERROR_SUCCESS;
   }
   // The data on the disk before the name: a power loss then leaves the old file or the whole new one.
-  if (::fsync(fd_) != 0) return ErrorFromErrno(errno);
+  if (::fsync(fd_.Get()) != 0) return ErrorFromErrno(errno);
   if (temporaryName_.empty())
     if (const DWORD error = NameTemporary(); error != ERROR_SUCCESS) return error;
-  if (::renameat(folder_, temporaryName_.c_str(), folder_, destinationName_.c_str()) != 0)
+  if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), destinationName_.c_str()) != 0)
     return ErrorFromErrno(errno);
   ForgetTemporary(signalSlot_);
   committed_ = true;
   // The new file has its name; the folder's flush only makes the rename last
   // through a power loss, and a file system that cannot flush a folder does
   // not make the replacement untrue.
-  ::fsync(folder_);
+  ::fsync(folder_.Get());
   return ERROR_SUCCESS;
 }
 
 void Replacement::Discard() {
   // Removed while still locked, so that no other replacement races for it.
-  if (!temporaryName_.empty() && folder_ >= 0) ::unlinkat(folder_, temporaryName_.c_str(), 0);
+  if (!temporaryName_.empty() && folder_.IsOpen()) ::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
   ForgetTemporary(signalSlot_);
 }
 

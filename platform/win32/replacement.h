@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/win32/FileDescriptor.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/win32.h"
 
@@ -46,7 +47,7 @@ class Replacement {
 
   // The Win32 code of a failed creation, else ERROR_SUCCESS.
   DWORD CreationError() const { return creationError_; }
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   DWORD Write(std::string_view data);
   // The new file under the destination's name: ERROR_SUCCESS, or the code of
   // the step that failed, the destination then as it was.
@@ -59,8 +60,8 @@ class Replacement {
 
   std::string destinationName_;  // in its folder
   TemporaryKind kind_;
-  int folder_ = -1;
-  int fd_ = -1;
+  FileDescriptor folder_;
+  FileDescriptor fd_;
   std::string temporaryName_;  // empty while unnamed
   int signalSlot_ = -1;        // where a signal handler finds the named temporary
   bool direct_ = false;        // a device, written to
