@@ -1,12 +1,18 @@
 #include "platform/registry/hive_grammar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/win32/codepage.h"
 
-namespace registry::detail {
+namespace registry {
 
 namespace {
+
+constexpr std::string_view kRegedit4Header = "REGEDIT4";
+constexpr std::string_view kRegedit5Header = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kWineHeader = "WINE REGISTRY Version 2";
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
@@ -44,7 +50,119 @@ bool ParseHexList(std::string_view text, std::string& bytes) {
   }
 }
 
+// The control character of a letter escape in Wine's strings: \a, \n, ...
+char ControlEscape(char letter) {
+  switch (letter) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'e': return '\x1B';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return '\v';
+  }
+}
+
+// Wine writes a control character as one to three octal digits of its UTF-16
+// unit; the first digit is at i - 1.
+void ParseOctalEscape(std::string_view text, std::size_t& i, std::string& out) {
+  char32_t unit = static_cast<char32_t>(text[i - 1] - '0');
+  for (int digits = 1; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits)
+    unit = unit * 8 + static_cast<char32_t>(text[i++] - '0');
+  const int ansi = win32::CodePointToAnsi(unit);
+  out.push_back(ansi < 0 ? win32::kUnmappable : static_cast<char>(ansi));
+}
+
+// Wine writes a character outside ASCII as \x and up to four hex digits of UTF-16.
+bool ParseWideEscape(std::string_view text, std::size_t& i, std::string& out) {
+  char32_t unit = 0;
+  int digits = 0;
+  while (digits < 4 && i < text.size() && HexDigit(text[i]) >= 0) {
+    unit = unit * 16 + static_cast<char32_t>(HexDigit(text[i]));
+    ++i;
+    ++digits;
+  }
+  if (digits == 0) return false;
+  const int ansi = win32::CodePointToAnsi(unit);
+  out.push_back(ansi < 0 ? win32::kUnmappable : static_cast<char>(ansi));
+  return true;
+}
+
+bool ParseType(std::string_view digits, std::uint32_t& type) {
+  digits = Trim(digits);
+  if (digits.empty() || digits.size() > 8) return false;
+  std::uint32_t result = 0;
+  for (char c : digits) {
+    const int digit = HexDigit(c);
+    if (digit < 0) return false;
+    result = result * 16 + static_cast<std::uint32_t>(digit);
+  }
+  type = result;
+  return true;
+}
+
+bool ParseDword(std::string_view digits, Value& value) {
+  std::uint32_t number = 0;
+  if (!ParseType(digits, number)) return false;
+  value.type = REG_DWORD;
+  for (int shift = 0; shift < 32; shift += 8) {
+    value.data.push_back(static_cast<char>((number >> shift) & 0xFF));
+  }
+  return true;
+}
+
 }  // namespace
+
+const std::array<char, 256> kLowerCase = [] {
+  std::array<char, 256> table{};
+  for (std::size_t c = 0; c < table.size(); ++c) table[c] = win32::AnsiToLower(static_cast<char>(c));
+  return table;
+}();
+
+void LowerCase(std::string& text) {
+  for (char& c : text) c = Lower(c);
+}
+
+std::string Utf16BytesToAnsi(std::string_view bytes) {
+  std::u16string wide;
+  wide.reserve(bytes.size() / 2);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                         (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  }
+  return win32::Utf16ToAnsi(wide);
+}
+
+HiveSyntax SyntaxOfHeader(std::string_view line) {
+  line = Trim(line);
+  if (line == kRegedit4Header) return HiveSyntax::Regedit4;
+  if (line == kRegedit5Header) return HiveSyntax::Regedit5;
+  if (line == kWineHeader) return HiveSyntax::Wine;
+  return HiveSyntax::Unknown;
+}
+
+Encoding EncodingOf(std::string_view start) {
+  if (start.size() >= 2 && static_cast<unsigned char>(start[0]) == 0xFF &&
+      static_cast<unsigned char>(start[1]) == 0xFE) {
+    return {TextForm::Utf16, 2};
+  }
+  // UTF-16LE without its mark: the first character is ASCII.
+  if (start.size() >= 2 && start[0] != '\0' && start[1] == '\0') return {TextForm::Utf16, 0};
+  if (start.starts_with(kUtf8Mark)) return {TextForm::Utf8, kUtf8Mark.size()};
+  // Version 5.00 and Wine's files are UTF-8; REGEDIT4 is ANSI already.
+  while (!start.empty()) {
+    const auto end = start.find('\n');
+    const std::string_view line = start.substr(0, end);
+    if (!Trim(line).empty()) {
+      const HiveSyntax syntax = SyntaxOfHeader(line);
+      const bool utf8 = syntax == HiveSyntax::Regedit5 || syntax == HiveSyntax::Wine;
+      return {utf8 ? TextForm::Utf8 : TextForm::Ansi, 0};
+    }
+    start = end == std::string_view::npos ? std::string_view{} : start.substr(end + 1);
+  }
+  return {};
+}
 
 Grammar::KeyLineKind Grammar::ReadKeyLine(std::string_view line, std::string& path) const {
   path.clear();
@@ -221,45 +339,6 @@ bool Grammar::ParseQuoted(std::string_view text, std::size_t& position, std::str
   return false;
 }
 
-// The control character of a letter escape in Wine's strings: \a, \n, ...
-char Grammar::ControlEscape(char letter) {
-  switch (letter) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'e': return '\x1B';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return '\v';
-  }
-}
-
-// Wine writes a control character as one to three octal digits of its UTF-16
-// unit; the first digit is at i - 1.
-void Grammar::ParseOctalEscape(std::string_view text, std::size_t& i, std::string& out) {
-  char32_t unit = static_cast<char32_t>(text[i - 1] - '0');
-  for (int digits = 1; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits)
-    unit = unit * 8 + static_cast<char32_t>(text[i++] - '0');
-  const int ansi = win32::CodePointToAnsi(unit);
-  out.push_back(ansi < 0 ? win32::kUnmappable : static_cast<char>(ansi));
-}
-
-// Wine writes a character outside ASCII as \x and up to four hex digits of UTF-16.
-bool Grammar::ParseWideEscape(std::string_view text, std::size_t& i, std::string& out) {
-  char32_t unit = 0;
-  int digits = 0;
-  while (digits < 4 && i < text.size() && HexDigit(text[i]) >= 0) {
-    unit = unit * 16 + static_cast<char32_t>(HexDigit(text[i]));
-    ++i;
-    ++digits;
-  }
-  if (digits == 0) return false;
-  const int ansi = win32::CodePointToAnsi(unit);
-  out.push_back(ansi < 0 ? win32::kUnmappable : static_cast<char>(ansi));
-  return true;
-}
-
 // Wine's str(N):"..." form, N a hex type.
 bool Grammar::ParseTypedString(std::string_view text, Value& value) const {
   const auto close = text.find("):");
@@ -270,29 +349,6 @@ bool Grammar::ParseTypedString(std::string_view text, Value& value) const {
   std::size_t at = 0;
   if (!ParseQuoted(rest, at, value.data)) return false;
   value.data.push_back('\0');
-  return true;
-}
-
-bool Grammar::ParseType(std::string_view digits, DWORD& type) {
-  digits = Trim(digits);
-  if (digits.empty() || digits.size() > 8) return false;
-  DWORD result = 0;
-  for (char c : digits) {
-    const int digit = HexDigit(c);
-    if (digit < 0) return false;
-    result = result * 16 + static_cast<DWORD>(digit);
-  }
-  type = result;
-  return true;
-}
-
-bool Grammar::ParseDword(std::string_view digits, Value& value) {
-  DWORD number = 0;
-  if (!ParseType(digits, number)) return false;
-  value.type = REG_DWORD;
-  for (int shift = 0; shift < 32; shift += 8) {
-    value.data.push_back(static_cast<char>((number >> shift) & 0xFF));
-  }
   return true;
 }
 
@@ -319,4 +375,4 @@ bool Grammar::ParseHex(std::string_view text, Value& value) const {
   return true;
 }
 
-}  // namespace registry::detail
+}  // namespace registry

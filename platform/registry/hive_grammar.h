@@ -1,15 +1,61 @@
-// How the key lines and value lines of a hive file read. Internal to
-// platform/registry.
+// How the lines of a hive file read: its header and encoding, its key lines
+// and value lines, and the small text helpers the readers call on every
+// line. Only the hive reader's own files include it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/registry/hive.h"
-#include "platform/registry/hive_text.h"
 
-namespace registry::detail {
+namespace registry {
+
+// Inline: the readers call these on every line.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+inline std::string_view TrimLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+inline std::string_view TrimRight(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+
+inline int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The letter case of 1252 as a table: every path the readers see is lowered.
+extern const std::array<char, 256> kLowerCase;
+
+inline char Lower(char c) { return kLowerCase[static_cast<unsigned char>(c)]; }
+
+void LowerCase(std::string& text);
+
+// UTF-16LE bytes to ANSI; an odd last byte is dropped.
+std::string Utf16BytesToAnsi(std::string_view bytes);
+
+HiveSyntax SyntaxOfHeader(std::string_view line);
+
+// How a file's text is encoded on disk.
+enum class TextForm { Ansi, Utf8, Utf16 };
+
+struct Encoding {
+  TextForm form = TextForm::Ansi;
+  std::size_t markLength = 0;  // the byte-order mark before the text
+};
+
+// The encoding that a file's first bytes show.
+Encoding EncodingOf(std::string_view start);
 
 // How the lines of one file read: its syntax, and how its text becomes ANSI.
 class Grammar {
@@ -41,22 +87,14 @@ class Grammar {
  private:
   bool Wine() const { return syntax_ == HiveSyntax::Wine; }
 
-  // Defined in hive_grammar.cpp, which alone calls them; inline, so that they
-  // are inlined into their callers as much as when they were written here.
-  inline void AppendAnsi(std::string& out, std::string_view text) const;
-  inline bool ParseQuoted(std::string_view text, std::size_t& position, std::string& out,
-                          char terminator = '"') const;
-  static inline bool ParseWideEscape(std::string_view text, std::size_t& i, std::string& out);
-  static inline void ParseOctalEscape(std::string_view text, std::size_t& i, std::string& out);
-  static inline char ControlEscape(char letter);
-  inline bool ParseTypedString(std::string_view text, Value& value) const;
-  static inline bool ParseType(std::string_view digits, DWORD& type);
-  static inline bool ParseDword(std::string_view digits, Value& value);
-  inline bool ParseHex(std::string_view text, Value& value) const;
+  void AppendAnsi(std::string& out, std::string_view text) const;
+  bool ParseQuoted(std::string_view text, std::size_t& position, std::string& out, char terminator = '"') const;
+  bool ParseTypedString(std::string_view text, Value& value) const;
+  bool ParseHex(std::string_view text, Value& value) const;
 
   HiveSyntax syntax_;
   bool utf8_;     // names and strings are converted from UTF-8 as they are read
   bool unicode_;  // string data in hex form is UTF-16
 };
 
-}  // namespace registry::detail
+}  // namespace registry

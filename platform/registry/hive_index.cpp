@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <functional>
 
-namespace registry::detail {
+namespace registry {
+
+namespace {
 
 // The names of a path separated by "\"; the root's path "" has none.
 template <class Visit>
-void KeyTree::ForEachName(std::string_view path, Visit visit) {
+void ForEachName(std::string_view path, Visit visit) {
   if (path.empty()) return;
   for (;;) {
     const auto separator = path.find('\\');
@@ -16,6 +18,12 @@ void KeyTree::ForEachName(std::string_view path, Visit visit) {
     path.remove_prefix(separator + 1);
   }
 }
+
+std::size_t HashOf(std::uint32_t parent, std::string_view name) {
+  return std::hash<std::string_view>{}(name) ^ (std::size_t{parent} * 0x9E3779B97F4A7C15ULL);
+}
+
+}  // namespace
 
 // The key at a lower-case path, created with the keys on the way where
 // asked, visiting each; kNone where it is missing. Names that the path
@@ -100,10 +108,6 @@ void KeyTree::Remember(std::string_view path) {
   ForEachName(std::string_view(lastPath_), [&](std::string_view name) { lastNames_.push_back(name); });
 }
 
-std::size_t KeyTree::HashOf(std::uint32_t parent, std::string_view name) {
-  return std::hash<std::string_view>{}(name) ^ (std::size_t{parent} * 0x9E3779B97F4A7C15ULL);
-}
-
 // The slot that holds the child, or the empty slot where it would go.
 std::size_t KeyTree::SlotOf(std::uint32_t parent, std::string_view name) const {
   const std::size_t mask = slots_.size() - 1;
@@ -134,4 +138,4 @@ void KeyTree::Rehash(std::size_t size) {
   }
 }
 
-}  // namespace registry::detail
+}  // namespace registry

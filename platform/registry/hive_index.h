@@ -1,5 +1,5 @@
-// The compact index of a hive file's key lines and deletions. Internal to
-// platform/registry.
+// The compact index of a hive file's key lines and deletions. Only the hive
+// reader's own files include it.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace registry::detail {
+namespace registry {
 
 // The index counts in 32 bits; a text this large is no registry.
 inline constexpr std::size_t kLargestText = std::numeric_limits<std::int32_t>::max();
@@ -74,19 +74,14 @@ class KeyTree {
 
   enum class Creating { No, Yes };
 
-  // Defined in hive_index.cpp, which alone calls them; inline, so that they
-  // are inlined into their callers as much as when they were written here.
   template <class Visit>
-  static inline void ForEachName(std::string_view path, Visit visit);
-  template <class Visit>
-  inline std::uint32_t Walk(std::string_view path, Creating creating, Visit visit);
-  inline void Remember(std::string_view path);
-  static inline std::size_t HashOf(std::uint32_t parent, std::string_view name);
+  std::uint32_t Walk(std::string_view path, Creating creating, Visit visit);
+  void Remember(std::string_view path);
   std::string_view NameOf(const Node& node) const { return {names_.data() + node.nameBegin, node.nameLength}; }
-  inline std::size_t SlotOf(std::uint32_t parent, std::string_view name) const;
-  inline std::uint32_t Child(std::uint32_t parent, std::string_view name) const;
-  inline std::uint32_t AddChild(std::uint32_t parent, std::string_view name);
-  inline void Rehash(std::size_t size);
+  std::size_t SlotOf(std::uint32_t parent, std::string_view name) const;
+  std::uint32_t Child(std::uint32_t parent, std::string_view name) const;
+  std::uint32_t AddChild(std::uint32_t parent, std::string_view name);
+  void Rehash(std::size_t size);
 
   std::vector<Node> nodes_;  // the root first; a parent before its children
   std::vector<Section> sections_;
@@ -100,4 +95,4 @@ class KeyTree {
   std::vector<std::uint32_t> walked_;
 };
 
-}  // namespace registry::detail
+}  // namespace registry

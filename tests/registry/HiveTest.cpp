@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
@@ -91,7 +92,7 @@ const SampleFile kSampleFiles[] = {
 TEST(HiveTest, EachSyntaxGivesTheSameValues) {
   struct Expected {
     const char* name;
-    DWORD type;
+    std::uint32_t type;
     std::string data;
   };
   const Expected expected[] = {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/win32/codepage.h"
+#include "platform/win32/win32.h"
 #include "tests/support/TempPrefix.h"
 
 namespace fs = std::filesystem;
