@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/registry/Registry.h"
 #include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TextFiles.h"
 #include "platform/win32/codepage.h"

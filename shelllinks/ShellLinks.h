@@ -6,7 +6,7 @@
 
 #include "platform/com/objbase.h"
 #include "platform/com/shlobj.h"
-#include "platform/registry/Registry.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/SysUtils.h"
 
 namespace ShellLinks {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/registry/winreg.h"
+#include "platform/win32/winreg.h"
 #include "tests/support/LinkReaders.h"
 #include "tests/support/TempPrefix.h"
 
@@ -166,7 +166,7 @@ TEST(ShellFolderLookupTest, ReadsTheValueOrRaisesItsMessage) {
       EXPECT_TRUE(row.raises) << "raised " << error.Message();
       EXPECT_EQ(error.Message(), row.expected);
     }
-    EXPECT_EQ(registry::OpenKeyCount(), 0u) << "the key was left open";
+    EXPECT_EQ(win32::OpenKeyCount(), 0u) << "the key was left open";
   }
 }
 

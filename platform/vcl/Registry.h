@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/registry/hive.h"
-#include "platform/registry/winreg.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/win32/winreg.h"
 
 namespace vcl {
 

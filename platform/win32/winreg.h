@@ -44,9 +44,9 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
                       LPDWORD dataSize);
 LONG RegCloseKey(HKEY key);
 
-namespace registry {
+namespace win32 {
 
 // Keys opened and not yet closed, all threads: lets tests see every handle closed.
 std::size_t OpenKeyCount();
 
-}  // namespace registry
+}  // namespace win32

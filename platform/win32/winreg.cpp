@@ -1,4 +1,4 @@
-#include "platform/registry/winreg.h"
+#include "platform/win32/winreg.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -132,11 +132,11 @@ LONG RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-namespace registry {
+namespace win32 {
 
 std::size_t OpenKeyCount() {
   std::lock_guard lock(openKeysMutex);
   return OpenKeys().size();
 }
 
-}  // namespace registry
+}  // namespace win32

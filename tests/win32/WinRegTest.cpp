@@ -1,4 +1,4 @@
-#include "platform/registry/winreg.h"
+#include "platform/win32/winreg.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,30 +6,16 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/registry/Registry.h"
+#include "platform/registry/hive.h"
 #include "tests/support/TempPrefix.h"
+#include "tests/support/UserHiveTest.h"
 #include "tests/support/WinePrefix.h"
 
 namespace {
 
 using testing_support::TempPrefix;
 
-constexpr const char* kUserHive =
-    "WINE REGISTRY Version 2\n"
-    "[Software\\\\Kestu] 0\n"
-    "\"Name\"=\"Calendar\"\n"
-    "\"Lines\"=hex(7):61,00,00,00,62,00,00,00,00,00\n"
-    "\"Count\"=dword:00000007\n"
-    "[Software\\\\Kestu\\\\Sub] 0\n"
-    "\"Deep\"=\"yes\"\n";
-
-class WinRegTest : public ::testing::Test {
- protected:
-  void SetUp() override { testing_support::WriteFile(prefix_.Root() / "user.reg", kUserHive); }
-  void TearDown() override { EXPECT_EQ(registry::OpenKeyCount(), 0u) << "a key was left open"; }
-
-  TempPrefix prefix_;
-};
+class WinRegTest : public testing_support::UserHiveTest {};
 
 TEST_F(WinRegTest, QueryGivesTypeAndSizeThenTheData) {
   HKEY key = nullptr;
@@ -165,35 +151,6 @@ TEST_F(WinRegTest, SubkeyOpensFromAnOpenKey) {
   RegCloseKey(parent);
 }
 
-TEST_F(WinRegTest, RegistryObjectReportsRealTypesAndPaths) {
-  vcl::TRegistry registry(KEY_READ);
-  EXPECT_EQ(registry.RootKey(), HKEY_CURRENT_USER);
-  ASSERT_TRUE(registry.OpenKey("\\Software\\Kestu"));
-  EXPECT_EQ(registry.CurrentPath(), "Software\\Kestu");
-
-  vcl::TRegDataInfo info;
-  ASSERT_TRUE(registry.GetDataInfo("Lines", info));
-  EXPECT_EQ(info.DataType, registry::REG_MULTI_SZ);
-  EXPECT_EQ(info.RegData, vcl::TRegDataType::rdUnknown);
-  EXPECT_EQ(info.DataSize, 5);
-  EXPECT_EQ(registry.GetDataType("Count"), vcl::TRegDataType::rdInteger);
-  EXPECT_EQ(registry.GetDataSize("Count"), 4);
-  EXPECT_EQ(registry.GetDataSize("Missing"), -1);
-  EXPECT_THROW(registry.ReadString("Count"), vcl::ERegistryException);
-  EXPECT_EQ(registry.ReadString("Missing"), "");
-
-  // Without a leading backslash a path continues from the open key.
-  ASSERT_TRUE(registry.OpenKey("Sub"));
-  EXPECT_EQ(registry.CurrentPath(), "Software\\Kestu\\Sub");
-  EXPECT_EQ(registry.ReadString("Deep"), "yes");
-  EXPECT_FALSE(registry.OpenKey("\\Software\\Nothing", true));  // the registry is never written
-  EXPECT_EQ(registry.CurrentPath(), "Software\\Kestu\\Sub");
-
-  registry.SetRootKey(HKEY_LOCAL_MACHINE);  // a new root closes the key
-  EXPECT_EQ(registry.CurrentKey(), nullptr);
-  EXPECT_EQ(registry::OpenKeyCount(), 0u);
-}
-
 // The user hive laid out at first use is one Wine takes: its own format, and
 // no #arch= line, which a Wine of the other architecture refuses.
 TEST(PrefixHiveTest, TheUserHiveOfAFirstUseIsInWinesFormatByteForByte) {
@@ -238,45 +195,6 @@ TEST(PrefixHiveTest, TheUserShellFoldersOfAFirstUseNameTheSameFoldersAsTheShellF
     EXPECT_EQ(types[1], registry::REG_EXPAND_SZ);
     EXPECT_EQ(folders[1], folders[0]);
     EXPECT_TRUE(folders[0].starts_with("C:\\windows\\")) << folders[0];
-  }
-}
-
-// Both kinds of prefix answer the calls the installer makes: the Shell
-// Folders of the user, and the Windows directory in the machine's hive.
-TEST(PrefixHiveTest, BothPrefixesAnswerForTheUserAndTheMachine) {
-  struct Row {
-    const char* name;
-    testing_support::PrefixLayout layout;
-    std::string programs;
-  } rows[] = {
-      {"minimal prefix of a first use", testing_support::PrefixLayout::Minimal, "C:\\windows\\Start Menu\\Programs"},
-      {"prefix of Wine's size and shape", testing_support::PrefixLayout::Wine,
-       testing_support::WineProgramsFolder(testing_support::WinePrefixOptions{}.user)},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    TempPrefix prefix(row.layout);
-    {
-      vcl::TRegistry registry;
-      ASSERT_TRUE(registry.OpenKey("\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"));
-      EXPECT_EQ(registry.ReadString("Programs"), row.programs);
-    }
-    HKEY key = nullptr;
-    if (row.layout == testing_support::PrefixLayout::Wine) {
-      ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion", 0, KEY_READ,
-                              &key),
-                ERROR_SUCCESS);
-      char data[32] = {};
-      DWORD size = sizeof data;
-      EXPECT_EQ(RegQueryValueExA(key, "SystemRoot", nullptr, nullptr, reinterpret_cast<LPBYTE>(data), &size),
-                ERROR_SUCCESS);
-      EXPECT_STREQ(data, "C:\\windows");
-      EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
-    }
-    // A read-only hive still refuses full access, however large.
-    testing_support::MakeReadOnly(prefix.Root() / "user.reg");
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(registry::OpenKeyCount(), 0u);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "platform/registry/Registry.h"
+#include "platform/vcl/Registry.h"
 
 namespace vcl {
 
