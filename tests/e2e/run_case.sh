@@ -3,6 +3,9 @@
 #   run_case.sh CASE
 # with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY and
 # E2E_SOURCE in the environment. Exit 77 skips.
+#   run_case.sh --list
+# prints the CTest runs of the cases below, one a line: the test's name, the
+# case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
 #
 # Every state a case reaches is read back from the screen: the group box's
 # caption and the edit's text by OCR, the progress bars by their strokes, the
@@ -12,25 +15,37 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/e2e_lib.sh"
 
-CASE=${1:?case name}
-PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
-FONT_SET=${FONT_SET:-desktop}
-# A case in the other prefix or with other fonts has a folder of its own, and
-# makes no README pictures.
-CASE_DIR="$E2E_OUT/$CASE"
-README_PICTURES="$E2E_OUT/readme"
-[ "$PREFIX_LAYOUT" = first-use ] || CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
-case "$FONT_SET" in
-  desktop) ;;
-  dejavu) CASE_DIR="$CASE_DIR.dejavu" ;;
-  none) CASE_DIR="$CASE_DIR.nofonts" ;;
-  *) echo "FAIL: unknown font set $FONT_SET" >&2; exit 1 ;;
-esac
-[ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
-rm -rf "$CASE_DIR"
-mkdir -p "$CASE_DIR"
-require_tools
-trap cleanup EXIT
+# The cases, each with the runs it has besides its own (e2e.CASE), and each
+# the function case_CASE below:
+#   wine     once more in a prefix of Wine's size and shape (e2e.CASE.wine):
+#            the cases whose course depends on the prefix; the others look at
+#            the window alone
+#   dejavu   on a desktop whose fontconfig lists only DejaVu, the default of
+#            minimal desktops (e2e.CASE.dejavu): the cases that reach every
+#            state and every text, for the faces the window carries
+#   nofonts  on a desktop with no fonts at all (e2e.CASE.nofonts)
+CASES=(
+  "start_state          wine dejavu"
+  "fresh_install        wine"
+  "existing_directory   wine"
+  "cancel_at_start      wine"
+  "full_run             wine dejavu nofonts"
+  "missing_update       wine dejavu nofonts"
+  "error_boxes          wine dejavu"
+  "two_spellings        wine"
+  "no_programs_folder   wine dejavu"
+  "localized_medium"
+  "forward_slash"
+  "long_path_dialogs    dejavu"
+  "dpi_96               dejavu"
+  "dpi_120"
+  "dpi_144_screen"
+  "dpi_144_xft"
+  "dpi_192_xft          dejavu"
+  "small_screen_192     dejavu"
+  "dialog_frame_fluxbox"
+  "no_display"
+)
 
 ENTER_CAPTION="Enter desired Kestu Calendar directory path."
 ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
@@ -220,6 +235,7 @@ expect_long_path_dialog() {
 }
 
 repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
+
 
 # Focus starts in the edit with its text selected; Tab visits Install and
 # Cancel and comes back to the edit, never to the hidden OK; typing replaces
@@ -640,8 +656,92 @@ case_dialog_frame_fluxbox() {
 }
 
 
-# Each case is the function case_CASE above.
-declare -F "case_$CASE" >/dev/null || fail "unknown case $CASE"
+# ---------------------------------------------------------------------------
+# The case list, checked against the functions before anything runs.
+
+# A fault of the list itself, where no case folder is there to fail into.
+refuse() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# PREFIX_LAYOUT and FONT_SET of a run: "" for the case's own, or one of CASES's runs.
+run_settings() {
+  case "$1" in
+    "") echo "first-use desktop" ;;
+    wine) echo "wine desktop" ;;
+    dejavu) echo "first-use dejavu" ;;
+    nofonts) echo "first-use none" ;;
+    *) return 1 ;;
+  esac
+}
+
+# The cases of the list, one a line; refuses a name or a run it does not know.
+declared_cases() {
+  local line name runs run
+  for line in "${CASES[@]}"; do
+    read -r name runs <<<"$line"
+    [[ "$name" =~ ^[a-z0-9_]+$ ]] || refuse "CASES names \"$name\", not a case"
+    for run in $runs; do
+      run_settings "$run" >/dev/null || refuse "CASES gives the case $name the unknown run \"$run\""
+    done
+    echo "$name"
+  done
+}
+
+# Every case listed once and with a function, and every case_ function listed.
+check_case_list() {
+  local declared implemented names
+  declared=$(declared_cases) || exit 1
+  implemented=$(compgen -A function case_ | sed 's/^case_//')
+  names=$(sort <<<"$declared" | uniq -d)
+  [ -z "$names" ] || refuse "CASES lists twice: $(paste -sd' ' <<<"$names")"
+  names=$(comm -23 <(sort -u <<<"$declared") <(sort <<<"$implemented"))
+  [ -z "$names" ] || refuse "CASES lists cases with no function case_NAME: $(paste -sd' ' <<<"$names")"
+  names=$(comm -13 <(sort -u <<<"$declared") <(sort <<<"$implemented"))
+  [ -z "$names" ] || refuse "functions case_NAME of cases not in CASES: $(paste -sd' ' <<<"$names")"
+}
+
+# The CTest runs, NAME CASE PREFIX_LAYOUT FONT_SET: every case on its own,
+# then the runs of each other kind.
+list_runs() {
+  local run line name runs
+  for run in "" wine dejavu nofonts; do
+    for line in "${CASES[@]}"; do
+      read -r name runs <<<"$line"
+      [ -z "$run" ] || [[ " $runs " == *" $run "* ]] || continue
+      echo "e2e.$name${run:+.$run} $name $(run_settings "$run")"
+    done
+  done
+}
+
+check_case_list
+if [ "${1:-}" = --list ]; then
+  list_runs
+  exit 0
+fi
+
+CASE=${1:?case name}
+grep -qxF -- "$CASE" <<<"$(declared_cases)" || refuse "unknown case $CASE"
+PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
+FONT_SET=${FONT_SET:-desktop}
+# A case in the other prefix or with other fonts has a folder of its own, and
+# makes no README pictures.
+CASE_DIR="$E2E_OUT/$CASE"
+README_PICTURES="$E2E_OUT/readme"
+[ "$PREFIX_LAYOUT" = first-use ] || CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
+case "$FONT_SET" in
+  desktop) ;;
+  dejavu) CASE_DIR="$CASE_DIR.dejavu" ;;
+  none) CASE_DIR="$CASE_DIR.nofonts" ;;
+  *) echo "FAIL: unknown font set $FONT_SET" >&2; exit 1 ;;
+esac
+[ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
+rm -rf "$CASE_DIR"
+mkdir -p "$CASE_DIR"
+require_tools
+trap cleanup EXIT
+
 "case_$CASE"
 # The window drew with the faces it carries, whatever fonts the desktop has.
 ! grep -s "faces are not available" "$CASE_DIR/setup.log" || fail "setup did not use the faces it carries"
