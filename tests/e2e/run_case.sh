@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # One end-to-end case of the setup program in its real window:
 #   run_case.sh CASE
-# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY and
-# E2E_SOURCE in the environment. Exit 77 skips.
+# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
+# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips.
 #   run_case.sh --list
 # prints the CTest runs of the cases below, one a line: the test's name, the
 # case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
@@ -596,8 +596,8 @@ case_small_screen_192() {
   read_geometry "$MAIN_WINDOW"
   [ $((CLIENT_WIDTH + FRAME_LEFT + FRAME_RIGHT)) -eq "$SCREEN_WIDTH" ] ||
     fail "the window is ${CLIENT_WIDTH} pixels wide with a frame of $((FRAME_LEFT + FRAME_RIGHT)): it does not fill the screen's width of $SCREEN_WIDTH"
-  use_scale $((SCREEN_WIDTH - FRAME_LEFT - FRAME_RIGHT)) 622
-  expect_client_size "$(scaled 622)" "$(scaled 271)"
+  use_scale $((SCREEN_WIDTH - FRAME_LEFT - FRAME_RIGHT)) "$FORM_CLIENT_WIDTH"
+  expect_client_size "$(scaled "$FORM_CLIENT_WIDTH")" "$(scaled "$FORM_CLIENT_HEIGHT")"
   expect_within_screen "the installer window" "$MAIN_WINDOW"
   expect_centred "the installer window" "$MAIN_WINDOW"
   screenshot "fitted"
@@ -740,6 +740,7 @@ esac
 rm -rf "$CASE_DIR"
 mkdir -p "$CASE_DIR"
 require_tools
+load_form_layout
 trap cleanup EXIT
 
 "case_$CASE"
