@@ -24,12 +24,23 @@ fail() {
   exit 1
 }
 
+# Ends setup, the window manager and the X server. A program that outlives
+# its SIGTERM by ten seconds (a window manager busy with a server going away
+# at the same moment) is killed, so that a case never hangs in its clean-up.
 cleanup() {
+  local pid waited
   for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null
+    [ -n "$pid" ] || continue
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   return 0
 }
