@@ -1,9 +1,10 @@
 # Helpers for driving the real setup window on a private X server, as a person
 # would: keys and clicks through xdotool, waits by polling, and checks that
 # read the window's pixels back. Sourced by run_case.sh. Needs: SETUP_BINARY,
-# MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_SOURCE; and, for
-# PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET names the fonts the
-# desktop offers setup: desktop (this machine's), dejavu or none.
+# MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_FORM_LAYOUT,
+# E2E_SOURCE; and, for PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET
+# names the fonts the desktop offers setup: desktop (this machine's), dejavu
+# or none.
 
 set -u
 
@@ -23,12 +24,23 @@ fail() {
   exit 1
 }
 
+# Ends setup, the window manager and the X server. A program that outlives
+# its SIGTERM by ten seconds (a window manager busy with a server going away
+# at the same moment) is killed, so that a case never hangs in its clean-up.
 cleanup() {
+  local pid waited
   for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
   for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
-    [ -n "$pid" ] && wait "$pid" 2>/dev/null
+    [ -n "$pid" ] || continue
+    waited=0
+    while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
   done
   return 0
 }
@@ -70,7 +82,7 @@ start_display() {
   SCREEN_WIDTH=${SCREEN_SIZE%x*}
   SCREEN_HEIGHT=${SCREEN_SIZE#*x}
   SCALE_DPI=${xftDpi:-$dpi}
-  use_scale "$SCALE_DPI" 120
+  use_scale "$SCALE_DPI" "$FORM_PIXELS_PER_INCH"
   : >"$CASE_DIR/display"
   Xvfb -displayfd 3 -screen 0 "${SCREEN_SIZE}x24" -dpi "$dpi" -nolisten tcp -noreset \
     3>"$CASE_DIR/display" >"$CASE_DIR/xvfb.log" 2>&1 &
@@ -345,26 +357,31 @@ expect_no_path() { [ ! -e "$1" ] || fail "expected $1 not to exist"; }
 # ---------------------------------------------------------------------------
 # Reading the window back
 
-# The form's controls as its form resource lays them out at 120 pixels per
-# inch: parent, left, top, width, height (relative to the parent), and how
-# each draws its text.
-declare -A CONTROL_PARENT=([GroupBox1]=Form1 [Edit1]=GroupBox1 [Button1]=Form1 [Button2]=Form1 [Button3]=Form1)
-declare -A CONTROL_BOUNDS=([GroupBox1]="8 32 609 97" [Edit1]="10 36 583 34"
-  [Button1]="113 176 75 41" [Button2]="433 176 75 41" [Button3]="273 176 75 41")
-declare -A BUTTON_CAPTION=([Button1]=Install [Button2]=Cancel [Button3]=OK)
-FORM_COLOUR=0,128,0           # clGreen
-CAPTION_COLOUR=255,255,0      # the group box's clYellow
-TEXT_COLOUR=0,0,0             # the edit's and the buttons' clBlack
-SELECTION_COLOUR=0,0,128      # the edit's selection, with its text in white
+# The form as its form resource lays it out (printed by e2e_form_layout, see
+# form_layout.cpp): FORM_NAME, FORM_CLIENT_WIDTH, FORM_CLIENT_HEIGHT,
+# FORM_PIXELS_PER_INCH, FORM_COLOUR, and of each control its parent, bounds
+# (left, top, width, height, relative to the parent, at the form's
+# resolution), caption, font height and font colour.
+declare -A CONTROL_PARENT=() CONTROL_BOUNDS=() CONTROL_CAPTION=() CONTROL_FONT_HEIGHT=() CONTROL_FONT_COLOUR=()
+load_form_layout() {
+  local layout
+  layout=$("${E2E_FORM_LAYOUT:?the path of e2e_form_layout}") || fail "$E2E_FORM_LAYOUT could not print the form's layout"
+  eval "$layout"
+  CAPTION_COLOUR=${CONTROL_FONT_COLOUR[GroupBox1]}          # the group box's clYellow
+  TEXT_COLOUR=${CONTROL_FONT_COLOUR[Edit1]}                 # the edit's clBlack
+  CAPTION_FONT_HEIGHT=${CONTROL_FONT_HEIGHT[GroupBox1]#-}   # the group box's font, -17
+}
+# Not in the resource: the FLTK backend's edit peer (platform/vcl/fltk)
+# highlights a selection in navy, and FLTK draws the text on it in white.
+SELECTION_COLOUR=0,0,128
 SELECTED_TEXT_COLOUR=255,255,255
-CAPTION_FONT_HEIGHT=17        # the group box's font, -17
 
 # Prints "X Y WIDTH HEIGHT" of a control in the window's client area, scaled
 # as the form scaling places it: each level's offset rounded on its own.
 control_area() {
   local control=$1 x=0 y=0 left top width height
   read -r _ _ width height <<<"${CONTROL_BOUNDS[$control]}"
-  while [ "$control" != Form1 ]; do
+  while [ "$control" != "$FORM_NAME" ]; do
     read -r left top _ _ <<<"${CONTROL_BOUNDS[$control]}"
     x=$((x + $(scaled "$left")))
     y=$((y + $(scaled "$top")))
@@ -466,8 +483,8 @@ check_window_shot() {
   for button in Button1 Button2 Button3; do
     if [[ "$shown" == *" $button "* ]]; then
       drawn_whole "$button"
-      add_piece "$button" "$button's caption" "${BUTTON_CAPTION[$button]}" "$(button_text_area "$button")" \
-        "$TEXT_COLOUR" || { echo "$state: the picture $WINDOW_SHOT could not be read"; return 1; }
+      add_piece "$button" "$button's caption" "${CONTROL_CAPTION[$button]}" "$(button_text_area "$button")" \
+        "${CONTROL_FONT_COLOUR[$button]}" || { echo "$state: the picture $WINDOW_SHOT could not be read"; return 1; }
     elif [ "$hidden" = all ] || [[ "$hidden" == *" $button "* ]]; then
       # shellcheck disable=SC2046
       "$E2E_PIXELS" plain "$WINDOW_SHOT" $(control_area "$button") "$FORM_COLOUR" >/dev/null ||
@@ -580,7 +597,8 @@ release_final_repaint() {
 }
 
 # ---------------------------------------------------------------------------
-# Message dialogs (laid out at 96 pixels per inch)
+# Message dialogs (laid out at 96 pixels per inch): the FLTK backend's own
+# metrics (platform/vcl/fltk/FltkDialog.cpp), which no form resource holds.
 
 DIALOG_MARGIN=11
 DIALOG_BUTTON_WIDTH=75

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # One end-to-end case of the setup program in its real window:
 #   run_case.sh CASE
-# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY and
-# E2E_SOURCE in the environment. Exit 77 skips.
+# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
+# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips.
+#   run_case.sh --list
+# prints the CTest runs of the cases below, one a line: the test's name, the
+# case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
 #
 # Every state a case reaches is read back from the screen: the group box's
 # caption and the edit's text by OCR, the progress bars by their strokes, the
@@ -12,25 +15,37 @@ set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/e2e_lib.sh"
 
-CASE=${1:?case name}
-PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
-FONT_SET=${FONT_SET:-desktop}
-# A case in the other prefix or with other fonts has a folder of its own, and
-# makes no README pictures.
-CASE_DIR="$E2E_OUT/$CASE"
-README_PICTURES="$E2E_OUT/readme"
-[ "$PREFIX_LAYOUT" = first-use ] || CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
-case "$FONT_SET" in
-  desktop) ;;
-  dejavu) CASE_DIR="$CASE_DIR.dejavu" ;;
-  none) CASE_DIR="$CASE_DIR.nofonts" ;;
-  *) echo "FAIL: unknown font set $FONT_SET" >&2; exit 1 ;;
-esac
-[ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
-rm -rf "$CASE_DIR"
-mkdir -p "$CASE_DIR"
-require_tools
-trap cleanup EXIT
+# The cases, each with the runs it has besides its own (e2e.CASE), and each
+# the function case_CASE below:
+#   wine     once more in a prefix of Wine's size and shape (e2e.CASE.wine):
+#            the cases whose course depends on the prefix; the others look at
+#            the window alone
+#   dejavu   on a desktop whose fontconfig lists only DejaVu, the default of
+#            minimal desktops (e2e.CASE.dejavu): the cases that reach every
+#            state and every text, for the faces the window carries
+#   nofonts  on a desktop with no fonts at all (e2e.CASE.nofonts)
+CASES=(
+  "start_state          wine dejavu"
+  "fresh_install        wine"
+  "existing_directory   wine"
+  "cancel_at_start      wine"
+  "full_run             wine dejavu nofonts"
+  "missing_update       wine dejavu nofonts"
+  "error_boxes          wine dejavu"
+  "two_spellings        wine"
+  "no_programs_folder   wine dejavu"
+  "localized_medium"
+  "forward_slash"
+  "long_path_dialogs    dejavu"
+  "dpi_96               dejavu"
+  "dpi_120"
+  "dpi_144_screen"
+  "dpi_144_xft"
+  "dpi_192_xft          dejavu"
+  "small_screen_192     dejavu"
+  "dialog_frame_fluxbox"
+  "no_display"
+)
 
 ENTER_CAPTION="Enter desired Kestu Calendar directory path."
 ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
@@ -221,428 +236,514 @@ expect_long_path_dialog() {
 
 repeat() { printf "%${2}s" "" | tr ' ' "$1"; }
 
-case "$CASE" in
 
-  # Focus starts in the edit with its text selected; Tab visits Install and
-  # Cancel and comes back to the edit, never to the hidden OK; typing replaces
-  # the whole proposal; Escape and Return in the edit do nothing. The edit
-  # shows its text while typing and after Tab and Shift+Tab.
-  start_state)
-    start_display; start_window_manager; prepare_medium; start_setup
-    expect_ready_window 'C:\Kestu'
-    keys Escape Return
-    type_text 'C:\Typed'
-    expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\Typed' buttons Button1 Button2
-    keys Tab
-    expect_window "after-tab" caption "$ENTER_CAPTION" edit 'C:\Typed' buttons Button1 Button2
-    keys Tab Tab
-    expect_window "tabbed-round" caption "$ENTER_CAPTION" selected 'C:\Typed' buttons Button1 Button2
-    type_text 'C:\Cycled'
-    keys Tab shift+Tab
-    expect_window "after-shift-tab" caption "$ENTER_CAPTION" selected 'C:\Cycled' buttons Button1 Button2
-    keys Tab space
-    install_into_new 'C:\Cycled' Return
-    keys n
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Cycled/Merge.bat"
-    expect_no_path "$DRIVE_C/Kestu"
-    expect_no_path "$DRIVE_C/Typed"
-    expect_installed_into Cycled 'C:\Cycled'
-    expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
-    expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE"
-    # Install and Cancel are gone: Tab finds OK.
-    keys Tab space
-    expect_exit_code 0
-    ;;
+# Focus starts in the edit with its text selected; Tab visits Install and
+# Cancel and comes back to the edit, never to the hidden OK; typing replaces
+# the whole proposal; Escape and Return in the edit do nothing. The edit
+# shows its text while typing and after Tab and Shift+Tab.
+case_start_state() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  expect_ready_window 'C:\Kestu'
+  keys Escape Return
+  type_text 'C:\Typed'
+  expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\Typed' buttons Button1 Button2
+  keys Tab
+  expect_window "after-tab" caption "$ENTER_CAPTION" edit 'C:\Typed' buttons Button1 Button2
+  keys Tab Tab
+  expect_window "tabbed-round" caption "$ENTER_CAPTION" selected 'C:\Typed' buttons Button1 Button2
+  type_text 'C:\Cycled'
+  keys Tab shift+Tab
+  expect_window "after-shift-tab" caption "$ENTER_CAPTION" selected 'C:\Cycled' buttons Button1 Button2
+  keys Tab space
+  install_into_new 'C:\Cycled' Return
+  keys n
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Cycled/Merge.bat"
+  expect_no_path "$DRIVE_C/Kestu"
+  expect_no_path "$DRIVE_C/Typed"
+  expect_installed_into Cycled 'C:\Cycled'
+  expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
+  expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE"
+  # Install and Cancel are gone: Tab finds OK.
+  keys Tab space
+  expect_exit_code 0
+}
 
-  # A fresh directory, Install pressed from the keyboard: the information
-  # dialog closed by its close box, the desktop question answered Yes by its
-  # mnemonic.
-  fresh_install)
-    start_display; start_window_manager; prepare_medium; start_setup
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    keys Return
-    wait_dialog "Information"
-    screenshot "information"
-    click_close_box "$DIALOG"
-    follow_transfer 'C:\Kestu'
-    wait_dialog "Confirm"
-    screenshot "confirm"
-    keys alt+y
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    expect_installed_into Kestu 'C:\Kestu'
-    expect_desktop_link
-    expect_desktop_entries
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
-    click_close_box "$MAIN_WINDOW"
-    expect_exit_code 0
-    ;;
+# A fresh directory, Install pressed from the keyboard: the information
+# dialog closed by its close box, the desktop question answered Yes by its
+# mnemonic.
+case_fresh_install() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  keys Return
+  wait_dialog "Information"
+  screenshot "information"
+  click_close_box "$DIALOG"
+  follow_transfer 'C:\Kestu'
+  wait_dialog "Confirm"
+  screenshot "confirm"
+  keys alt+y
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_installed_into Kestu 'C:\Kestu'
+  expect_desktop_link
+  expect_desktop_entries
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+}
 
-  # An existing directory: No leaves it untouched and the window ready again;
-  # a click at the end of the edit places the cursor there, so typing appends.
-  existing_directory)
-    start_display; start_window_manager; prepare_medium
-    mkdir -p "$DRIVE_C/Existing"
-    start_setup
-    type_text 'C:\Existing'
-    keys Tab Return
-    wait_dialog "Confirm"
-    screenshot "confirm"
-    keys Escape
-    wait_main_window_focus
-    expect_window "declined" caption "$ENTER_CAPTION" edit 'C:\Existing' buttons Button1 Button2
-    expect_no_path "$DRIVE_C/Existing/merge"
-    expect_no_path "$DRIVE_C/Existing/Merge.bat"
-    click_edit_end
-    type_text '2'
-    expect_window "appended" caption "$ENTER_CAPTION" edit 'C:\Existing2' buttons Button1 Button2
-    click_control Button1
-    install_into_new 'C:\Existing2' Escape
-    keys Return
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Existing2/Merge.bat"
-    expect_installed_into Existing2 'C:\Existing2'
-    expect_no_path "$DRIVE_C/Existing/merge"
-    expect_finished_window "$(installed_caption 'C:\Existing2')" "$(advice_after_yes)"
-    keys Tab Return
-    expect_exit_code 0
-    ;;
+# An existing directory: No leaves it untouched and the window ready again;
+# a click at the end of the edit places the cursor there, so typing appends.
+case_existing_directory() {
+  start_display; start_window_manager; prepare_medium
+  mkdir -p "$DRIVE_C/Existing"
+  start_setup
+  type_text 'C:\Existing'
+  keys Tab Return
+  wait_dialog "Confirm"
+  screenshot "confirm"
+  keys Escape
+  wait_main_window_focus
+  expect_window "declined" caption "$ENTER_CAPTION" edit 'C:\Existing' buttons Button1 Button2
+  expect_no_path "$DRIVE_C/Existing/merge"
+  expect_no_path "$DRIVE_C/Existing/Merge.bat"
+  click_edit_end
+  type_text '2'
+  expect_window "appended" caption "$ENTER_CAPTION" edit 'C:\Existing2' buttons Button1 Button2
+  click_control Button1
+  install_into_new 'C:\Existing2' Escape
+  keys Return
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Existing2/Merge.bat"
+  expect_installed_into Existing2 'C:\Existing2'
+  expect_no_path "$DRIVE_C/Existing/merge"
+  expect_finished_window "$(installed_caption 'C:\Existing2')" "$(advice_after_yes)"
+  keys Tab Return
+  expect_exit_code 0
+}
 
-  # Leaving at once, by Cancel or by the close box: exit code 0 and nothing
-  # but the program group folder on disk.
-  cancel_at_start)
-    start_display; start_window_manager; prepare_medium; start_setup
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    click_control Button2
-    expect_exit_code 0
-    expect_untouched_drive
-    start_setup
-    expect_ready_window 'C:\Kestu' "second-start"
-    click_close_box "$MAIN_WINDOW"
-    expect_exit_code 0
-    expect_untouched_drive
-    ;;
+# Leaving at once, by Cancel or by the close box: exit code 0 and nothing
+# but the program group folder on disk.
+case_cancel_at_start() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  click_control Button2
+  expect_exit_code 0
+  expect_untouched_drive
+  start_setup
+  expect_ready_window 'C:\Kestu' "second-start"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+  expect_untouched_drive
+}
 
-  # The whole run from a fresh prefix, centred with its frame: Return takes
-  # the default answers (OK, then Yes to the desktop icon), and OK ends the
-  # program. Its pictures are the README's.
-  full_run)
-    start_display; start_window_manager; prepare_medium; start_setup
-    mkdir -p "$README_PICTURES"
-    expect_centred "the installer window" "$MAIN_WINDOW"
-    expect_ready_window 'C:\Kestu'
-    "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-start.png"
-    type_text 'C:\Kes'
-    expect_window "typing" caption "$ENTER_CAPTION" edit 'C:\Kes' buttons Button1 Button2
-    "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-typing.png"
-    type_text 'tu'
-    click_control Button1
-    wait_dialog "Information"
-    expect_centred "the information dialog" "$DIALOG"
-    keys Return
-    TRANSFER_PICTURE="$README_PICTURES/window-progress.png" follow_transfer 'C:\Kestu'
-    wait_dialog "Confirm"
-    expect_centred "the desktop question" "$DIALOG"
-    screenshot "desktop-question"
-    keys Return
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    expect_installed_into Kestu 'C:\Kestu'
-    expect_desktop_link
-    expect_desktop_entries
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
-    "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-finished.png"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# The whole run from a fresh prefix, centred with its frame: Return takes
+# the default answers (OK, then Yes to the desktop icon), and OK ends the
+# program. Its pictures are the README's.
+case_full_run() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  mkdir -p "$README_PICTURES"
+  expect_centred "the installer window" "$MAIN_WINDOW"
+  expect_ready_window 'C:\Kestu'
+  "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-start.png"
+  type_text 'C:\Kes'
+  expect_window "typing" caption "$ENTER_CAPTION" edit 'C:\Kes' buttons Button1 Button2
+  "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-typing.png"
+  type_text 'tu'
+  click_control Button1
+  wait_dialog "Information"
+  expect_centred "the information dialog" "$DIALOG"
+  keys Return
+  TRANSFER_PICTURE="$README_PICTURES/window-progress.png" follow_transfer 'C:\Kestu'
+  wait_dialog "Confirm"
+  expect_centred "the desktop question" "$DIALOG"
+  screenshot "desktop-question"
+  keys Return
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_installed_into Kestu 'C:\Kestu'
+  expect_desktop_link
+  expect_desktop_entries
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-finished.png"
+  click_control Button3
+  expect_exit_code 0
+}
 
-  # An earlier installation, and a medium that lacks one of its files: the copy
-  # fails, the old file stays, and the window reports the missing update.
-  missing_update)
-    start_display; start_window_manager; prepare_medium
-    mkdir -p "$DRIVE_C/Kestu"
-    printf 'an older read-me\r\n' > "$DRIVE_C/Kestu/read_me.txt"
-    rm "$MEDIUM/read_me.txt"
-    start_setup
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    keys space
-    install_into_existing 'C:\Kestu'
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    printf 'an older read-me\r\n' | cmp -s - "$DRIVE_C/Kestu/read_me.txt" || fail "the older read-me was not kept"
-    expect_path "$LINK_FOLDER/Read_me.lnk"
-    expect_finished_window "Missing updates for read_me.txt ." \
-      "Kestu Dereviza Razozire installation not completed, but it may run ok."
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# An earlier installation, and a medium that lacks one of its files: the copy
+# fails, the old file stays, and the window reports the missing update.
+case_missing_update() {
+  start_display; start_window_manager; prepare_medium
+  mkdir -p "$DRIVE_C/Kestu"
+  printf 'an older read-me\r\n' > "$DRIVE_C/Kestu/read_me.txt"
+  rm "$MEDIUM/read_me.txt"
+  start_setup
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  keys space
+  install_into_existing 'C:\Kestu'
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  printf 'an older read-me\r\n' | cmp -s - "$DRIVE_C/Kestu/read_me.txt" || fail "the older read-me was not kept"
+  expect_path "$LINK_FOLDER/Read_me.lnk"
+  expect_finished_window "Missing updates for read_me.txt ." \
+    "Kestu Dereviza Razozire installation not completed, but it may run ok."
+  click_control Button3
+  expect_exit_code 0
+}
 
-  # Failures shown as real message boxes: a directory that cannot be made, in
-  # an error dialog; a read-only Merge.bat, in the exception box titled by the
-  # program's name. Install stays; a press then reads the advice left in the
-  # edit, which is no directory and is refused; the directory typed again
-  # starts a new run.
-  error_boxes)
-    start_display; start_window_manager; prepare_medium
-    mkdir -p "$DRIVE_C/Kestu"
-    printf 'kept\r\n' > "$DRIVE_C/Kestu/Merge.bat"
-    chmod a-w "$DRIVE_C/Kestu/Merge.bat"
-    start_setup
-    type_text 'C:\missing\Kestu'
-    expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
-    click_control Button1
-    wait_dialog "Error"
-    screenshot "error"
-    keys Return
-    wait_main_window_focus
-    expect_window "after-error" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
-    expect_no_path "$DRIVE_C/missing"
-    install_again_into_kestu
-    wait_dialog "setup"
-    screenshot "exception"
-    keys Return
-    wait_main_window_focus
-    # The texts of the finished run are shown, and Install is left for another try.
-    expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1
-    printf 'kept\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" || fail "the read-only Merge.bat changed"
-    chmod u+w "$DRIVE_C/Kestu/Merge.bat"
-    # The edit holds the advice now, and a press of Install reads it: no full
-    # path, refused before anything is made in the current folder, the medium.
-    links_before=$(cd "$LINK_FOLDER" && md5sum ./*.lnk)
-    click_control Button1
-    wait_dialog "Error"
-    screenshot "advice-refused"
-    keys Return
-    wait_main_window_focus
-    expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1 Button2
-    [ "$(cd "$MEDIUM" && find . -mindepth 1 | sort)" = "$MEDIUM_AT_START" ] || fail "the medium changed"
-    [ "$(cd "$LINK_FOLDER" && md5sum ./*.lnk)" = "$links_before" ] || fail "the Start-menu shortcuts changed"
-    # The directory typed again: a new run.
-    install_again_into_kestu
-    release_final_repaint
-    wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
-    printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
-      fail "Merge.bat does not hold its one line"
-    expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# Failures shown as real message boxes: a directory that cannot be made, in
+# an error dialog; a read-only Merge.bat, in the exception box titled by the
+# program's name. Install stays; a press then reads the advice left in the
+# edit, which is no directory and is refused; the directory typed again
+# starts a new run.
+case_error_boxes() {
+  start_display; start_window_manager; prepare_medium
+  mkdir -p "$DRIVE_C/Kestu"
+  printf 'kept\r\n' > "$DRIVE_C/Kestu/Merge.bat"
+  chmod a-w "$DRIVE_C/Kestu/Merge.bat"
+  start_setup
+  type_text 'C:\missing\Kestu'
+  expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
+  click_control Button1
+  wait_dialog "Error"
+  screenshot "error"
+  keys Return
+  wait_main_window_focus
+  expect_window "after-error" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
+  expect_no_path "$DRIVE_C/missing"
+  install_again_into_kestu
+  wait_dialog "setup"
+  screenshot "exception"
+  keys Return
+  wait_main_window_focus
+  # The texts of the finished run are shown, and Install is left for another try.
+  expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1
+  printf 'kept\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" || fail "the read-only Merge.bat changed"
+  chmod u+w "$DRIVE_C/Kestu/Merge.bat"
+  # The edit holds the advice now, and a press of Install reads it: no full
+  # path, refused before anything is made in the current folder, the medium.
+  links_before=$(cd "$LINK_FOLDER" && md5sum ./*.lnk)
+  click_control Button1
+  wait_dialog "Error"
+  screenshot "advice-refused"
+  keys Return
+  wait_main_window_focus
+  expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1 Button2
+  [ "$(cd "$MEDIUM" && find . -mindepth 1 | sort)" = "$MEDIUM_AT_START" ] || fail "the medium changed"
+  [ "$(cd "$LINK_FOLDER" && md5sum ./*.lnk)" = "$links_before" ] || fail "the Start-menu shortcuts changed"
+  # The directory typed again: a new run.
+  install_again_into_kestu
+  release_final_repaint
+  wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
+  printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
+    fail "Merge.bat does not hold its one line"
+  expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  click_control Button3
+  expect_exit_code 0
+}
 
-  # The target in two spellings on the host, Kestu and KESTU, the user's
-  # calendar in the first: the copy goes there, and the calendar stays.
-  two_spellings)
-    start_display; start_window_manager; prepare_medium
-    mkdir -p "$DRIVE_C/Kestu" "$DRIVE_C/KESTU"
-    printf 'my reminders\r\n' > "$DRIVE_C/Kestu/calendar.dat"
-    start_setup
-    tab_to_install 'C:\Kestu'
-    keys Return
-    install_into_existing 'C:\Kestu'
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    printf 'my reminders\r\n' | cmp -s - "$DRIVE_C/Kestu/calendar.dat" || fail "the user's calendar was overwritten"
-    [ -z "$(ls -A "$DRIVE_C/KESTU")" ] || fail "KESTU holds: $(ls -A "$DRIVE_C/KESTU")"
-    cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied into Kestu"
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# The target in two spellings on the host, Kestu and KESTU, the user's
+# calendar in the first: the copy goes there, and the calendar stays.
+case_two_spellings() {
+  start_display; start_window_manager; prepare_medium
+  mkdir -p "$DRIVE_C/Kestu" "$DRIVE_C/KESTU"
+  printf 'my reminders\r\n' > "$DRIVE_C/Kestu/calendar.dat"
+  start_setup
+  tab_to_install 'C:\Kestu'
+  keys Return
+  install_into_existing 'C:\Kestu'
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  printf 'my reminders\r\n' | cmp -s - "$DRIVE_C/Kestu/calendar.dat" || fail "the user's calendar was overwritten"
+  [ -z "$(ls -A "$DRIVE_C/KESTU")" ] || fail "KESTU holds: $(ls -A "$DRIVE_C/KESTU")"
+  cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied into Kestu"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  click_control Button3
+  expect_exit_code 0
+}
 
-  # No Programs folder where the registry names it: no Start-menu shortcut
-  # can be saved, and the advice names only the desktop icon that was, or,
-  # where there is no desktop folder either, where Calendar is.
-  no_programs_folder)
-    start_display; start_window_manager; prepare_medium; start_setup
-    rm -rf "$(dirname "$LINK_FOLDER")"
-    tab_to_install 'C:\Kestu'
-    keys Return
-    install_into_new 'C:\Kestu' Return
-    keys y
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    expect_no_path "$LINK_FOLDER"
-    expect_desktop_link
-    if [ "$HAS_DESKTOP" = 1 ]; then advice="Use the desktop [Icon] to run Calendar."
-    else advice="Calendar is installed in [C:\Kestu]."; fi
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$advice"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# No Programs folder where the registry names it: no Start-menu shortcut
+# can be saved, and the advice names only the desktop icon that was, or,
+# where there is no desktop folder either, where Calendar is.
+case_no_programs_folder() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  rm -rf "$(dirname "$LINK_FOLDER")"
+  tab_to_install 'C:\Kestu'
+  keys Return
+  install_into_new 'C:\Kestu' Return
+  keys y
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_no_path "$LINK_FOLDER"
+  expect_desktop_link
+  if [ "$HAS_DESKTOP" = 1 ]; then advice="Use the desktop [Icon] to run Calendar."
+  else advice="Calendar is installed in [C:\Kestu]."; fi
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$advice"
+  click_control Button3
+  expect_exit_code 0
+}
 
-  # The medium unpacked into a localized Downloads folder, whose name has no
-  # form in the ANSI code page, with another program and read-me above it:
-  # the files installed are the medium's.
-  localized_medium)
-    start_display; start_window_manager; prepare_medium
-    downloads="$CASE_DIR/Загрузки"
-    mkdir -p "$downloads"
-    mv "$MEDIUM" "$downloads/Kestu CD"
-    MEDIUM="$downloads/Kestu CD"
-    for decoy in "$downloads" "$CASE_DIR"; do
-      printf 'MZ not the calendar\r\n' > "$decoy/calendar.exe"
-      printf 'not the read-me\r\n' > "$decoy/read_me.txt"
+# The medium unpacked into a localized Downloads folder, whose name has no
+# form in the ANSI code page, with another program and read-me above it:
+# the files installed are the medium's.
+case_localized_medium() {
+  start_display; start_window_manager; prepare_medium
+  downloads="$CASE_DIR/Загрузки"
+  mkdir -p "$downloads"
+  mv "$MEDIUM" "$downloads/Kestu CD"
+  MEDIUM="$downloads/Kestu CD"
+  for decoy in "$downloads" "$CASE_DIR"; do
+    printf 'MZ not the calendar\r\n' > "$decoy/calendar.exe"
+    printf 'not the read-me\r\n' > "$decoy/read_me.txt"
+  done
+  start_setup
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  keys Return
+  install_into_new 'C:\Kestu' Return
+  keys n
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_installed_into Kestu 'C:\Kestu'
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  click_control Button3
+  expect_exit_code 0
+}
+
+# A directory typed with forward slashes is a full path, as in Windows;
+# the window shows it as typed, and Merge.bat names it with backslashes,
+# which xcopy reads as a path rather than a switch.
+case_forward_slash() {
+  start_display; start_window_manager; prepare_medium; start_setup
+  expect_ready_window 'C:\Kestu'
+  type_text 'C:/Kestu6'
+  # Read with the focus on Install: OCR takes the edit's cursor after ":/" for more letters.
+  tab_to_install 'C:/Kestu6'
+  keys Return
+  install_into_new 'C:/Kestu6' Return
+  keys n
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu6/Merge.bat"
+  expect_installed_into Kestu6 'C:\Kestu6'
+  expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE"
+  click_control Button3
+  expect_exit_code 0
+}
+
+# Paths of 300 and 3,000 characters without a blank give an error dialog,
+# and the longest the installer takes (146 characters), existing, the
+# question whether to use it:
+# each dialog wraps its text, fits a small screen with its frame, and
+# closes when its button is clicked. The window is ready again afterwards.
+case_long_path_dialogs() {
+  start_display 800x600; start_window_manager; prepare_medium
+  existing="C:\\$(repeat m 143)"
+  mkdir -p "$DRIVE_C/$(repeat m 143)"
+  start_setup
+  tab_to_install 'C:\Kestu'
+  expect_long_path_dialog "C:\\$(repeat a 297)" "Error" 1 1
+  expect_long_path_dialog "C:\\$(repeat k 2997)" "Error" 1 1
+  expect_long_path_dialog "$existing" "Confirm" 2 2
+  expect_no_path "$DRIVE_C/$(repeat m 143)/merge"
+  expect_window "ready-again" caption "$ENTER_CAPTION" buttons Button1 Button2
+  click_control Button2
+  expect_exit_code 0
+}
+
+# The scale follows the desktop: the screen's resolution rounded to a whole
+# number, or Xft.dpi where the desktop sets it. At 96, 120, 144 and 192 dpi
+# the progress bars grow at each repaint and stay whole within the edit,
+# and the finished window reads whole.
+case_dpi_96() {
+  expect_scaled_window 1024x768 96 "" 498 217
+  install_with_defaults
+}
+case_dpi_120() {
+  # The layout's own resolution: the client area as designed, on any screen size.
+  expect_scaled_window 1280x1024 120 "" 622 271
+  install_with_defaults
+  stop_display
+  expect_scaled_window 1024x768 120 "" 622 271
+  click_control Button2
+  expect_exit_code 0
+}
+case_dpi_144_screen() {
+  expect_scaled_window 1280x1024 144 "" 746 325
+  install_with_defaults
+}
+case_dpi_144_xft() {
+  expect_scaled_window 1024x768 96 144 746 325
+  click_control Button2
+  expect_exit_code 0
+}
+case_dpi_192_xft() {
+  # Twice the size of a 96 dpi screen, read back through a whole run.
+  expect_scaled_window 1280x1024 96 192 995 434
+  install_with_defaults
+}
+
+# A screen narrower than the window at the desktop's scale (995 pixels at
+# Xft.dpi 192): the window is scaled down to fit it with its frame, every
+# button and the close box on the screen, the texts whole; a whole run
+# reads back at that scale, and the close box ends the program.
+case_small_screen_192() {
+  start_display 800x600 96 192; start_window_manager; prepare_medium; start_setup
+  read_geometry "$MAIN_WINDOW"
+  [ $((CLIENT_WIDTH + FRAME_LEFT + FRAME_RIGHT)) -eq "$SCREEN_WIDTH" ] ||
+    fail "the window is ${CLIENT_WIDTH} pixels wide with a frame of $((FRAME_LEFT + FRAME_RIGHT)): it does not fill the screen's width of $SCREEN_WIDTH"
+  use_scale $((SCREEN_WIDTH - FRAME_LEFT - FRAME_RIGHT)) "$FORM_CLIENT_WIDTH"
+  expect_client_size "$(scaled "$FORM_CLIENT_WIDTH")" "$(scaled "$FORM_CLIENT_HEIGHT")"
+  expect_within_screen "the installer window" "$MAIN_WINDOW"
+  expect_centred "the installer window" "$MAIN_WINDOW"
+  screenshot "fitted"
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  click_control Button1
+  wait_dialog "Information"
+  expect_within_screen "the information dialog" "$DIALOG"
+  keys Return
+  follow_transfer 'C:\Kestu'
+  wait_dialog "Confirm"
+  expect_within_screen "the desktop question" "$DIALOG"
+  keys Return
+  release_final_repaint
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+}
+
+# No display, or a display with no X server: setup says so and why, fails,
+# and lays out no prefix, nor writes into an empty one.
+case_no_display() {
+  prepare_medium
+  expect_no_window "" "DISPLAY is not set"
+  expect_no_path "$PREFIX"
+  display=900
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  mkdir -p "$PREFIX"
+  expect_no_window ":$display" "the X display \":$display\""
+  [ -z "$(ls -A "$PREFIX")" ] || fail "the prefix holds: $(ls -A "$PREFIX")"
+}
+
+# A window manager that honours the dialog frame's Motif hints: the window
+# and its dialogs may be moved and closed, not minimised, maximised or
+# resized, and stand centred with their frames.
+case_dialog_frame_fluxbox() {
+  start_display; start_window_manager fluxbox; prepare_medium; start_setup
+  expect_dialog_frame_actions "$MAIN_WINDOW"
+  expect_centred "the installer window" "$MAIN_WINDOW"
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  keys Return
+  wait_dialog "Information"
+  expect_dialog_frame_actions "$DIALOG"
+  expect_centred "the information dialog" "$DIALOG"
+  screenshot "information"
+  keys Return
+  follow_transfer 'C:\Kestu'
+  wait_dialog "Confirm"
+  expect_centred "the desktop question" "$DIALOG"
+  keys Return
+  release_final_repaint
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+}
+
+
+# ---------------------------------------------------------------------------
+# The case list, checked against the functions before anything runs.
+
+# A fault of the list itself, where no case folder is there to fail into.
+refuse() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# PREFIX_LAYOUT and FONT_SET of a run: "" for the case's own, or one of CASES's runs.
+run_settings() {
+  case "$1" in
+    "") echo "first-use desktop" ;;
+    wine) echo "wine desktop" ;;
+    dejavu) echo "first-use dejavu" ;;
+    nofonts) echo "first-use none" ;;
+    *) return 1 ;;
+  esac
+}
+
+# The cases of the list, one a line; refuses a name or a run it does not know.
+declared_cases() {
+  local line name runs run
+  for line in "${CASES[@]}"; do
+    read -r name runs <<<"$line"
+    [[ "$name" =~ ^[a-z0-9_]+$ ]] || refuse "CASES names \"$name\", not a case"
+    for run in $runs; do
+      run_settings "$run" >/dev/null || refuse "CASES gives the case $name the unknown run \"$run\""
     done
-    start_setup
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    keys Return
-    install_into_new 'C:\Kestu' Return
-    keys n
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-    expect_installed_into Kestu 'C:\Kestu'
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+    echo "$name"
+  done
+}
 
-  # A directory typed with forward slashes is a full path, as in Windows;
-  # the window shows it as typed, and Merge.bat names it with backslashes,
-  # which xcopy reads as a path rather than a switch.
-  forward_slash)
-    start_display; start_window_manager; prepare_medium; start_setup
-    expect_ready_window 'C:\Kestu'
-    type_text 'C:/Kestu6'
-    # Read with the focus on Install: OCR takes the edit's cursor after ":/" for more letters.
-    tab_to_install 'C:/Kestu6'
-    keys Return
-    install_into_new 'C:/Kestu6' Return
-    keys n
-    release_final_repaint
-    wait_for "Merge.bat" test -e "$DRIVE_C/Kestu6/Merge.bat"
-    expect_installed_into Kestu6 'C:\Kestu6'
-    expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE"
-    click_control Button3
-    expect_exit_code 0
-    ;;
+# Every case listed once and with a function, and every case_ function listed.
+check_case_list() {
+  local declared implemented names
+  declared=$(declared_cases) || exit 1
+  implemented=$(compgen -A function case_ | sed 's/^case_//')
+  names=$(sort <<<"$declared" | uniq -d)
+  [ -z "$names" ] || refuse "CASES lists twice: $(paste -sd' ' <<<"$names")"
+  names=$(comm -23 <(sort -u <<<"$declared") <(sort <<<"$implemented"))
+  [ -z "$names" ] || refuse "CASES lists cases with no function case_NAME: $(paste -sd' ' <<<"$names")"
+  names=$(comm -13 <(sort -u <<<"$declared") <(sort <<<"$implemented"))
+  [ -z "$names" ] || refuse "functions case_NAME of cases not in CASES: $(paste -sd' ' <<<"$names")"
+}
 
-  # Paths of 300 and 3,000 characters without a blank give an error dialog,
-  # and the longest the installer takes (146 characters), existing, the
-  # question whether to use it:
-  # each dialog wraps its text, fits a small screen with its frame, and
-  # closes when its button is clicked. The window is ready again afterwards.
-  long_path_dialogs)
-    start_display 800x600; start_window_manager; prepare_medium
-    existing="C:\\$(repeat m 143)"
-    mkdir -p "$DRIVE_C/$(repeat m 143)"
-    start_setup
-    tab_to_install 'C:\Kestu'
-    expect_long_path_dialog "C:\\$(repeat a 297)" "Error" 1 1
-    expect_long_path_dialog "C:\\$(repeat k 2997)" "Error" 1 1
-    expect_long_path_dialog "$existing" "Confirm" 2 2
-    expect_no_path "$DRIVE_C/$(repeat m 143)/merge"
-    expect_window "ready-again" caption "$ENTER_CAPTION" buttons Button1 Button2
-    click_control Button2
-    expect_exit_code 0
-    ;;
+# The CTest runs, NAME CASE PREFIX_LAYOUT FONT_SET: every case on its own,
+# then the runs of each other kind.
+list_runs() {
+  local run line name runs
+  for run in "" wine dejavu nofonts; do
+    for line in "${CASES[@]}"; do
+      read -r name runs <<<"$line"
+      [ -z "$run" ] || [[ " $runs " == *" $run "* ]] || continue
+      echo "e2e.$name${run:+.$run} $name $(run_settings "$run")"
+    done
+  done
+}
 
-  # The scale follows the desktop: the screen's resolution rounded to a whole
-  # number, or Xft.dpi where the desktop sets it. At 96, 120, 144 and 192 dpi
-  # the progress bars grow at each repaint and stay whole within the edit,
-  # and the finished window reads whole.
-  dpi_96)
-    expect_scaled_window 1024x768 96 "" 498 217
-    install_with_defaults
-    ;;
-  dpi_120)
-    # The layout's own resolution: the client area as designed, on any screen size.
-    expect_scaled_window 1280x1024 120 "" 622 271
-    install_with_defaults
-    stop_display
-    expect_scaled_window 1024x768 120 "" 622 271
-    click_control Button2
-    expect_exit_code 0
-    ;;
-  dpi_144_screen)
-    expect_scaled_window 1280x1024 144 "" 746 325
-    install_with_defaults
-    ;;
-  dpi_144_xft)
-    expect_scaled_window 1024x768 96 144 746 325
-    click_control Button2
-    expect_exit_code 0
-    ;;
-  dpi_192_xft)
-    # Twice the size of a 96 dpi screen, read back through a whole run.
-    expect_scaled_window 1280x1024 96 192 995 434
-    install_with_defaults
-    ;;
+check_case_list
+if [ "${1:-}" = --list ]; then
+  list_runs
+  exit 0
+fi
 
-  # A screen narrower than the window at the desktop's scale (995 pixels at
-  # Xft.dpi 192): the window is scaled down to fit it with its frame, every
-  # button and the close box on the screen, the texts whole; a whole run
-  # reads back at that scale, and the close box ends the program.
-  small_screen_192)
-    start_display 800x600 96 192; start_window_manager; prepare_medium; start_setup
-    read_geometry "$MAIN_WINDOW"
-    [ $((CLIENT_WIDTH + FRAME_LEFT + FRAME_RIGHT)) -eq "$SCREEN_WIDTH" ] ||
-      fail "the window is ${CLIENT_WIDTH} pixels wide with a frame of $((FRAME_LEFT + FRAME_RIGHT)): it does not fill the screen's width of $SCREEN_WIDTH"
-    use_scale $((SCREEN_WIDTH - FRAME_LEFT - FRAME_RIGHT)) 622
-    expect_client_size "$(scaled 622)" "$(scaled 271)"
-    expect_within_screen "the installer window" "$MAIN_WINDOW"
-    expect_centred "the installer window" "$MAIN_WINDOW"
-    screenshot "fitted"
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    click_control Button1
-    wait_dialog "Information"
-    expect_within_screen "the information dialog" "$DIALOG"
-    keys Return
-    follow_transfer 'C:\Kestu'
-    wait_dialog "Confirm"
-    expect_within_screen "the desktop question" "$DIALOG"
-    keys Return
-    release_final_repaint
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
-    click_close_box "$MAIN_WINDOW"
-    expect_exit_code 0
-    ;;
-
-  # No display, or a display with no X server: setup says so and why, fails,
-  # and lays out no prefix, nor writes into an empty one.
-  no_display)
-    prepare_medium
-    expect_no_window "" "DISPLAY is not set"
-    expect_no_path "$PREFIX"
-    display=900
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    mkdir -p "$PREFIX"
-    expect_no_window ":$display" "the X display \":$display\""
-    [ -z "$(ls -A "$PREFIX")" ] || fail "the prefix holds: $(ls -A "$PREFIX")"
-    ;;
-
-  # A window manager that honours the dialog frame's Motif hints: the window
-  # and its dialogs may be moved and closed, not minimised, maximised or
-  # resized, and stand centred with their frames.
-  dialog_frame_fluxbox)
-    start_display; start_window_manager fluxbox; prepare_medium; start_setup
-    expect_dialog_frame_actions "$MAIN_WINDOW"
-    expect_centred "the installer window" "$MAIN_WINDOW"
-    expect_ready_window 'C:\Kestu'
-    tab_to_install 'C:\Kestu'
-    keys Return
-    wait_dialog "Information"
-    expect_dialog_frame_actions "$DIALOG"
-    expect_centred "the information dialog" "$DIALOG"
-    screenshot "information"
-    keys Return
-    follow_transfer 'C:\Kestu'
-    wait_dialog "Confirm"
-    expect_centred "the desktop question" "$DIALOG"
-    keys Return
-    release_final_repaint
-    expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
-    click_close_box "$MAIN_WINDOW"
-    expect_exit_code 0
-    ;;
-
-  *) fail "unknown case $CASE" ;;
+CASE=${1:?case name}
+grep -qxF -- "$CASE" <<<"$(declared_cases)" || refuse "unknown case $CASE"
+PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
+FONT_SET=${FONT_SET:-desktop}
+# A case in the other prefix or with other fonts has a folder of its own, and
+# makes no README pictures.
+CASE_DIR="$E2E_OUT/$CASE"
+README_PICTURES="$E2E_OUT/readme"
+[ "$PREFIX_LAYOUT" = first-use ] || CASE_DIR="$CASE_DIR.$PREFIX_LAYOUT"
+case "$FONT_SET" in
+  desktop) ;;
+  dejavu) CASE_DIR="$CASE_DIR.dejavu" ;;
+  none) CASE_DIR="$CASE_DIR.nofonts" ;;
+  *) echo "FAIL: unknown font set $FONT_SET" >&2; exit 1 ;;
 esac
+[ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
+rm -rf "$CASE_DIR"
+mkdir -p "$CASE_DIR"
+require_tools
+load_form_layout
+trap cleanup EXIT
+
+"case_$CASE"
 # The window drew with the faces it carries, whatever fonts the desktop has.
 ! grep -s "faces are not available" "$CASE_DIR/setup.log" || fail "setup did not use the faces it carries"
 echo "PASS: $CASE"
