@@ -9,7 +9,7 @@
 #include "tests/support/PrivateTmpfs.h"
 #include "tests/support/RowNames.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -230,4 +230,4 @@ const MergeBatRow kMergeBatRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, MergeBatTest, ::testing::ValuesIn(kMergeBatRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

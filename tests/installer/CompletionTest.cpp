@@ -5,7 +5,7 @@
 #include "tests/support/LinkReaders.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
@@ -275,4 +275,4 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -16,7 +16,7 @@
 #include "tests/support/RowNames.h"
 #include "tests/support/ScopedVariable.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -232,4 +232,4 @@ TEST_F(HomeTest, WithoutHomeThePrefixIsInThePasswordDatabasesHomeFolder) {
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -1,6 +1,6 @@
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 
 const std::vector<std::pair<std::string, std::string>> kMediumFiles = {
     {"read_me.txt", "Sample read-me of the calendar program.\r\n"},
@@ -51,4 +51,4 @@ std::vector<std::string> InstallerTest::DialogTitles() const {
   return titles;
 }
 
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -15,7 +15,7 @@
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ class InstallerTest : public ::testing::Test {
   TForm1* form = nullptr;
 };
 
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -8,7 +8,7 @@
 #include "tests/support/LinkReaders.h"
 #include "tests/support/WinePrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 struct Layout {
@@ -85,4 +85,4 @@ INSTANTIATE_TEST_SUITE_P(BothPrefixes, PrefixLayoutTest, ::testing::ValuesIn(kLa
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

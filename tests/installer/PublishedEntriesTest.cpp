@@ -13,7 +13,7 @@
 #include "tests/support/RowNames.h"
 #include "tests/support/WinePrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::DesktopEntryKeys;
@@ -141,4 +141,4 @@ const FailureRow kFailureRows[] = {
 INSTANTIATE_TEST_SUITE_P(Homes, PublishingFailureTest, ::testing::ValuesIn(kFailureRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

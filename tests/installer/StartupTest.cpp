@@ -4,7 +4,7 @@
 #include "platform/com/shlobj.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using StartupTest = InstallerTest;
@@ -128,4 +128,4 @@ TEST_F(StartupTest, CancelAndTheCloseBoxEndTheProgramHavingChangedNothingButTheG
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

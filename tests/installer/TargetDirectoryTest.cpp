@@ -12,7 +12,7 @@
 #include "tests/support/PrivateTmpfs.h"
 #include "tests/support/RowNames.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -283,4 +283,4 @@ const SecondPressRow kSecondPressRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SecondPressTest, ::testing::ValuesIn(kSecondPressRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -6,7 +6,7 @@
 #include "platform/win32/hooks.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 class TransferTest : public InstallerTest {
@@ -318,4 +318,4 @@ TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

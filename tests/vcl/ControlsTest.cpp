@@ -2,9 +2,9 @@
 // reach them through the same event path as a real window.
 #include <gtest/gtest.h>
 
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
 
 using headless::PeerState;
@@ -121,4 +121,4 @@ TEST_F(ControlsTest, EachRepaintRecordsEveryControlsTextAtThatMoment) {
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl

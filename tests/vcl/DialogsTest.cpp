@@ -2,10 +2,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Dialogs.h"
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
+
+using vcl::DialogButton;
+using vcl::DialogKind;
+using vcl::MessageDlg;
+using vcl::ModalResult;
+using vcl::TMsgDlgBtn;
+using vcl::TMsgDlgType;
+using vcl::mrCancel;
+using vcl::mrNo;
+using vcl::mrNone;
+using vcl::mrOk;
+using vcl::mrYes;
 
 using MessageDlgTest = ApplicationTest;
 
@@ -82,4 +94,4 @@ TEST(HeadlessDialogs, ADialogNobodyExpectedIsReportedAndCancelled) {
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl

@@ -6,12 +6,22 @@
 #include <stdexcept>
 
 #include "platform/vcl/Resources.h"
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
 
 using headless::PeerState;
+using vcl::AddExitProc;
+using vcl::Application;
+using vcl::DefaultApplicationTitle;
+using vcl::DialogKind;
+using vcl::EInOutError;
+using vcl::Exception;
+using vcl::FindIcon;
+using vcl::IconImage;
+using vcl::ModalResult;
+using vcl::RegisterIcon;
 
 TEST_F(ApplicationTest, LoadBuildsTheControlsFromTheDescriptionBeforeOnCreate) {
   Script().formCreate = [](TTestForm& form) {
@@ -269,4 +279,4 @@ TEST_F(ApplicationTest, MessageBeepReachesTheBackend) {
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl

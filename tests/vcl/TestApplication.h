@@ -12,7 +12,27 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
+
+using vcl::BorderStyle;
+using vcl::ComponentKind;
+using vcl::DialogRequest;
+using vcl::FontStyle;
+using vcl::FormDescription;
+using vcl::Position;
+using vcl::RunExitProcs;
+using vcl::TApplication;
+using vcl::TButton;
+using vcl::TEdit;
+using vcl::TForm;
+using vcl::TGroupBox;
+using vcl::TObject;
+using vcl::clBlack;
+using vcl::clGreen;
+using vcl::clWindow;
+using vcl::clWindowText;
+using vcl::clYellow;
+namespace headless = vcl::headless;
 
 inline const FormDescription& TestFormDescription() {
   static const FormDescription description{
@@ -123,4 +143,4 @@ class ApplicationTest : public ::testing::Test {
   std::unique_ptr<TApplication> application;
 };
 
-}  // namespace vcl::testing
+}  // namespace testing_vcl
