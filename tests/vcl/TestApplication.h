@@ -126,21 +126,21 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Script() = {};
-    backend.SetUnexpectedDialogHandler([](const DialogRequest& request) {
+    backend_.SetUnexpectedDialogHandler([](const DialogRequest& request) {
       ADD_FAILURE() << "unexpected dialog \"" << request.Title << "\": " << request.Text;
     });
-    application = std::make_unique<TApplication>(backend);
+    application_ = std::make_unique<TApplication>(backend_);
   }
   void TearDown() override {
-    application.reset();
+    application_.reset();
     RunExitProcs();  // what a Run left registered
     Script() = {};
   }
 
-  TTestForm& CreateTestForm() { return *application->CreateForm<TTestForm>(); }
+  TTestForm& CreateTestForm() { return *application_->CreateForm<TTestForm>(); }
 
-  headless::HeadlessBackend backend;
-  std::unique_ptr<TApplication> application;
+  headless::HeadlessBackend backend_;
+  std::unique_ptr<TApplication> application_;
 };
 
 }  // namespace testing_vcl
