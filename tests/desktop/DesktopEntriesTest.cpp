@@ -406,8 +406,8 @@ std::string ProgramWithIcons(const std::vector<desktop::Image>& images) {
 }
 
 TEST(PublishIconTest, TheTargetsIconAtTheSizesADesktopAsksForOrNoIconLine) {
-  using testing_support::Picture;
-  using testing_support::Transparency;
+  using testing_desktop::Picture;
+  using testing_desktop::Transparency;
   const desktop::Image small = Picture(16, 16, 5, Transparency::Corner);
   const desktop::Image middle = Picture(32, 32, 7, Transparency::Graded);
   const desktop::Image large = Picture(48, 48, 9, Transparency::Corner);
@@ -461,7 +461,7 @@ TEST(PublishIconTest, TheTargetsIconAtTheSizesADesktopAsksForOrNoIconLine) {
       const std::string size = std::to_string(expected.Width);
       const fs::path png = prefix.DataHome() / "icons/hicolor" / (size + "x" + size) / "apps" / (icon + ".png");
       ASSERT_TRUE(fs::exists(png)) << png;
-      EXPECT_EQ(testing_support::ReadWithImageMagick(png), expected) << png;
+      EXPECT_EQ(testing_desktop::ReadWithImageMagick(png), expected) << png;
     }
   }
 }

@@ -21,10 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using desktop::Image;
 using media::DibFormat;
-using testing_support::Picture;
-using testing_support::Quoted;
-using testing_support::RunCommand;
-using testing_support::Transparency;
+using testing_desktop::Picture;
+using testing_desktop::Quoted;
+using testing_desktop::RunCommand;
+using testing_desktop::Transparency;
 
 // The line of an output that holds a text, without its end; empty where none does.
 std::string LineWith(const std::string& output, const std::string& text) {
@@ -66,7 +66,7 @@ std::vector<Image> ReadWithIcoutils(const fs::path& program, const fs::path& fol
   }
   std::sort(pictures.begin(), pictures.end());
   std::vector<Image> images;
-  for (const auto& [index, path] : pictures) images.push_back(testing_support::ReadWithImageMagick(path));
+  for (const auto& [index, path] : pictures) images.push_back(testing_desktop::ReadWithImageMagick(path));
   return images;
 }
 
@@ -108,7 +108,7 @@ TEST(IcoutilsTest, ToolsReadTheIconsWeRead) {
     SCOPED_TRACE(row.name);
     const std::string bytes = row.program();
     const fs::path program = folder.Base() / "program.exe";
-    testing_support::WriteBytes(program, bytes);
+    testing_desktop::WriteBytes(program, bytes);
     const std::vector<Image> ours = desktop::ReadPeIcons(bytes);
     const std::vector<Image> theirs = ReadWithIcoutils(program, folder.Base() / "icons");
     ASSERT_FALSE(ours.empty());

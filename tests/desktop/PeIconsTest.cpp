@@ -15,8 +15,8 @@ namespace {
 using desktop::Image;
 using media::DibFormat;
 using media::IconResource;
-using testing_support::Picture;
-using testing_support::Transparency;
+using testing_desktop::Picture;
+using testing_desktop::Transparency;
 
 void Put16(std::string& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<char>(value & 0xFF);

@@ -23,7 +23,7 @@ void PrintTo(const Image& image, std::ostream* out) {
 
 }  // namespace desktop
 
-namespace testing_support {
+namespace testing_desktop {
 
 namespace {
 
@@ -86,4 +86,4 @@ desktop::Image ReadWithImageMagick(const std::filesystem::path& file) {
   return image;
 }
 
-}  // namespace testing_support
+}  // namespace testing_desktop

@@ -15,7 +15,7 @@ bool operator==(const Image& left, const Image& right);
 void PrintTo(const Image& image, std::ostream* out);
 }  // namespace desktop
 
-namespace testing_support {
+namespace testing_desktop {
 
 enum class Transparency {
   None,
@@ -35,4 +35,4 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 // The picture in an image file as ImageMagick reads it.
 desktop::Image ReadWithImageMagick(const std::filesystem::path& file);
 
-}  // namespace testing_support
+}  // namespace testing_desktop

@@ -9,8 +9,8 @@
 namespace {
 
 using desktop::Image;
-using testing_support::Picture;
-using testing_support::Transparency;
+using testing_desktop::Picture;
+using testing_desktop::Transparency;
 
 struct PngRow {
   const char* name;
@@ -34,13 +34,13 @@ TEST(PngTest, IndependentReadersReadThePicture) {
     SCOPED_TRACE(row.name);
     const std::string png = desktop::EncodePng(row.image);
     const auto file = folder.Base() / "picture.png";
-    testing_support::WriteBytes(file, png);
+    testing_desktop::WriteBytes(file, png);
 
     int status = -1;
-    const std::string report = testing_support::RunCommand("pngcheck -v " + testing_support::Quoted(file) + " 2>&1", &status);
+    const std::string report = testing_desktop::RunCommand("pngcheck -v " + testing_desktop::Quoted(file) + " 2>&1", &status);
     EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("RGB+alpha"), std::string::npos) << report;
-    EXPECT_EQ(testing_support::ReadWithImageMagick(file), row.image);
+    EXPECT_EQ(testing_desktop::ReadWithImageMagick(file), row.image);
   }
 }
 

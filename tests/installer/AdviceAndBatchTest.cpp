@@ -9,7 +9,7 @@
 #include "tests/support/PrivateTmpfs.h"
 #include "tests/support/RowNames.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -42,7 +42,7 @@ class AdviceTest : public InstallerTest, public ::testing::WithParamInterface<Ad
 
 TEST_P(AdviceTest, NamesWhatExistsAfterTheSaves) {
   const AdviceRow& row = GetParam();
-  if (row.prepare) row.prepare(prefix);
+  if (row.prepare) row.prepare(prefix_);
   const DiskSnapshot mediumBefore = SnapshotOf(Medium());
   Start();
   Answer(mrOk);
@@ -56,7 +56,7 @@ TEST_P(AdviceTest, NamesWhatExistsAfterTheSaves) {
   EXPECT_EQ(fs::exists(C(row.desktopFolder) / "Calendar.lnk"), row.desktopIcon);
   // No shortcut went anywhere else, the medium least of all.
   std::size_t links = 0;
-  for (const auto& [name, content] : SnapshotOf(prefix.Base()))
+  for (const auto& [name, content] : SnapshotOf(prefix_.Base()))
     if (fs::path(name).extension() == ".lnk") ++links;
   EXPECT_EQ(links, (row.startMenuShortcut ? 3u : 0u) + (row.desktopIcon ? 1u : 0u));
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
@@ -155,10 +155,10 @@ class MergeBatTest : public InstallerTest, public ::testing::WithParamInterface<
 
 TEST_P(MergeBatTest, ReplacesItWholeInOneStep) {
   const MergeBatRow& row = GetParam();
-  if (!row.prepare(*this, prefix)) GTEST_SKIP() << disk->WhyNot();
-  const fs::path batch = prefix.Base() / "target" / "Merge.bat";
-  const DiskSnapshot before = SnapshotOf(prefix.Base() / "target");
-  const DiskSnapshot elsewhereBefore = SnapshotOf(prefix.Base() / "elsewhere");
+  if (!row.prepare(*this, prefix_)) GTEST_SKIP() << disk->WhyNot();
+  const fs::path batch = prefix_.Base() / "target" / "Merge.bat";
+  const DiskSnapshot before = SnapshotOf(prefix_.Base() / "target");
+  const DiskSnapshot elsewhereBefore = SnapshotOf(prefix_.Base() / "elsewhere");
   Start();
   Answer(mrYes);  // the existing directory
   Answer(mrNo);   // no desktop icon
@@ -170,15 +170,15 @@ TEST_P(MergeBatTest, ReplacesItWholeInOneStep) {
     EXPECT_EQ(ReadFile(batch), row.line);
     EXPECT_TRUE(State("Button3").Visible);
   } else {
-    EXPECT_EQ(backend.Dialogs().back().Request.Text, row.message);
+    EXPECT_EQ(backend_.Dialogs().back().Request.Text, row.message);
     EXPECT_TRUE(State("Button1").Visible && State("Button1").Enabled);
-    EXPECT_EQ(SnapshotOf(prefix.Base() / "target").at("Merge.bat"), before.at("Merge.bat"));
+    EXPECT_EQ(SnapshotOf(prefix_.Base() / "target").at("Merge.bat"), before.at("Merge.bat"));
   }
   if (row.targetUnchanged) {
-    EXPECT_EQ(SnapshotOf(prefix.Base() / "target"), before);
+    EXPECT_EQ(SnapshotOf(prefix_.Base() / "target"), before);
   }
-  EXPECT_EQ(SnapshotOf(prefix.Base() / "elsewhere"), elsewhereBefore);
-  EXPECT_TRUE(TemporariesIn(SnapshotOf(prefix.Base())).empty());
+  EXPECT_EQ(SnapshotOf(prefix_.Base() / "elsewhere"), elsewhereBefore);
+  EXPECT_TRUE(TemporariesIn(SnapshotOf(prefix_.Base())).empty());
 }
 
 // An earlier installation in the target folder, with the user's data and a Merge.bat.
@@ -230,4 +230,4 @@ const MergeBatRow kMergeBatRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, MergeBatTest, ::testing::ValuesIn(kMergeBatRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -5,7 +5,7 @@
 #include "tests/support/LinkReaders.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
@@ -26,7 +26,7 @@ class CompletionTest : public InstallerTest {
   // Texts of the dialogs shown so far, from the first-th on.
   std::vector<std::string> DialogTexts(std::size_t first = 0) const {
     std::vector<std::string> texts;
-    for (std::size_t i = first; i < backend.Dialogs().size(); ++i) texts.push_back(backend.Dialogs()[i].Request.Text);
+    for (std::size_t i = first; i < backend_.Dialogs().size(); ++i) texts.push_back(backend_.Dialogs()[i].Request.Text);
     return texts;
   }
   void ExpectFinished() const {
@@ -34,9 +34,9 @@ class CompletionTest : public InstallerTest {
     EXPECT_FALSE(State("Button2").Visible || State("Button2").Enabled);
     EXPECT_TRUE(State("Button3").Visible && State("Button3").Enabled);
     EXPECT_TRUE(State("Edit1").ReadOnly);
-    ASSERT_FALSE(backend.Repaints().empty());
-    EXPECT_EQ(backend.Repaints().back().Texts.at("Edit1"), EditText());
-    EXPECT_EQ(backend.Repaints().back().Texts.at("GroupBox1"), Caption());
+    ASSERT_FALSE(backend_.Repaints().empty());
+    EXPECT_EQ(backend_.Repaints().back().Texts.at("Edit1"), EditText());
+    EXPECT_EQ(backend_.Repaints().back().Texts.at("GroupBox1"), Caption());
   }
   // After an exception: the report as it stood, Install still there, OK not.
   void ExpectFailedState() const {
@@ -88,7 +88,7 @@ TEST_F(CompletionTest, ReportsEachOutcomeInTheWindow) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     CompletionTest& self = *this;
-    const std::size_t firstDialog = backend.Dialogs().size();
+    const std::size_t firstDialog = backend_.Dialogs().size();
     if (row.prepare) row.prepare(self);
     Answer(fs::exists(C("Kestu")) ? mrYes : mrOk);
     for (auto answer : row.answers) Answer(answer);
@@ -117,8 +117,8 @@ TEST_F(CompletionTest, TheDesktopQuestionIsAConfirmationWithYesAsDefaultAndNoOnE
   Answer(mrOk);
   Answer(mrNo);
   Install("C:\\Kestu");
-  ASSERT_EQ(backend.Dialogs().size(), 2u);
-  const auto& question = backend.Dialogs()[1].Request;
+  ASSERT_EQ(backend_.Dialogs().size(), 2u);
+  const auto& question = backend_.Dialogs()[1].Request;
   EXPECT_EQ(question.Text, kDesktopQuestion);
   EXPECT_EQ(question.Title, "Confirm");
   EXPECT_EQ(question.Kind, vcl::DialogKind::Confirmation);
@@ -128,7 +128,7 @@ TEST_F(CompletionTest, TheDesktopQuestionIsAConfirmationWithYesAsDefaultAndNoOnE
   EXPECT_EQ(question.DefaultResult, mrYes);
   EXPECT_EQ(question.CancelResult, mrNo);
   // While it is asked, the window still shows the transfer's texts.
-  EXPECT_EQ(backend.Repaints().at(6).Texts.at("Edit1"), std::string(132, '|'));
+  EXPECT_EQ(backend_.Repaints().at(6).Texts.at("Edit1"), std::string(132, '|'));
 }
 
 TEST_F(CompletionTest, WritesShortcutsThatIndependentReadersReadBack) {
@@ -172,7 +172,7 @@ TEST_F(CompletionTest, WritesShortcutsThatIndependentReadersReadBack) {
 }
 
 TEST_F(CompletionTest, WritesMergeBatByteForByte) {
-  prefix.MapDrive('d', prefix.Base() / "d-drive");
+  prefix_.MapDrive('d', prefix_.Base() / "d-drive");
   struct Row {
     const char* name;
     const char* typed;
@@ -180,7 +180,7 @@ TEST_F(CompletionTest, WritesMergeBatByteForByte) {
     const char* line;
   } rows[] = {
       {"new directory", "C:\\Kestu", C("Kestu/Merge.bat"), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge"},
-      {"drive root", "D:\\", prefix.Base() / "d-drive/Merge.bat", "xcopy /y/I a:\\*.dat D:\\merge"},
+      {"drive root", "D:\\", prefix_.Base() / "d-drive/Merge.bat", "xcopy /y/I a:\\*.dat D:\\merge"},
       {"blank in the name is quoted", "C:\\My Calendar", C("My Calendar/Merge.bat"),
        "xcopy /y/I a:\\*.dat \"C:\\My Calendar\\merge\""},
       {"operators are quoted", "C:\\A&B(1)", C("A&B(1)/Merge.bat"), "xcopy /y/I a:\\*.dat \"C:\\A&B(1)\\merge\""},
@@ -221,7 +221,7 @@ TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
   Answer(mrNo);
   Answer(mrOk);  // the exception box
   Install("C:\\Kestu");
-  const auto& error = backend.Dialogs().back().Request;
+  const auto& error = backend_.Dialogs().back().Request;
   EXPECT_EQ(error.Text, "File access denied.");
   EXPECT_EQ(error.Kind, vcl::DialogKind::Stop);
   EXPECT_EQ(error.Title, vcl::Application->Title());
@@ -241,11 +241,11 @@ TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
 }
 
 TEST_F(CompletionTest, AFailingShellFolderLookupLeavesTheTextsOfEntry) {
-  WriteFile(prefix.Root() / "user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n");
+  WriteFile(prefix_.Root() / "user.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n");
   Answer(mrOk);
   Answer(mrOk);  // the exception box
   Install("C:\\Kestu");
-  const auto& error = backend.Dialogs().back().Request;
+  const auto& error = backend_.Dialogs().back().Request;
   EXPECT_EQ(error.Text,
             "Folder key \"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\" not found.");
   EXPECT_EQ(Caption(), "Please wait, files are being transfred to [C:\\Kestu]");
@@ -256,7 +256,7 @@ TEST_F(CompletionTest, AFailingShellFolderLookupLeavesTheTextsOfEntry) {
 
 TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatchFile) {
   const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
-  prefix.MapDrive('a', programFolder);
+  prefix_.MapDrive('a', programFolder);
   struct RemoveBatch {
     fs::path batch;
     ~RemoveBatch() { fs::remove(batch); }
@@ -265,7 +265,7 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
   Start();
 
   Install("a:\\");
-  EXPECT_TRUE(backend.Dialogs().empty());
+  EXPECT_TRUE(backend_.Dialogs().empty());
   EXPECT_EQ(Caption(), "Missing files calendar.dat, calendar.hlp, read_me.txt, printcal.txt, calendar.exe .");
   EXPECT_EQ(EditText(), kWillNotRun);
   EXPECT_EQ(ReadFile(programFolder / "Merge.bat"), "xcopy /y/I a:\\*.dat a:\\merge\r\n");
@@ -275,4 +275,4 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -16,7 +16,7 @@
 #include "tests/support/RowNames.h"
 #include "tests/support/ScopedVariable.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -42,7 +42,7 @@ TEST_P(SourceTest, FailsThatCopyWithoutBlockingAndGoesOn) {
   Install("C:\\Kestu");
   ::alarm(0);
 
-  EXPECT_EQ(backend.Beeps().size(), 1u);
+  EXPECT_EQ(backend_.Beeps().size(), 1u);
   EXPECT_FALSE(fs::exists(C("Kestu/calendar.hlp")));
   EXPECT_EQ(ReadFile(C("Kestu/calendar.exe")), kMediumFiles[1].second);
   EXPECT_EQ(Caption(), "Missing files calendar.hlp .");
@@ -69,14 +69,14 @@ class MediumFolderTest : public InstallerTest, public ::testing::WithParamInterf
 
 TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
   const MediumFolderRow& row = GetParam();
-  const fs::path medium = prefix.Base() / row.folder;
+  const fs::path medium = prefix_.Base() / row.folder;
   for (const auto& [name, content] : kMediumFiles) WriteFile(medium / name, content);
   // A program and a read-me in every folder above it, as a Downloads folder holds.
-  for (fs::path above = medium.parent_path(); above != prefix.Base().parent_path(); above = above.parent_path()) {
+  for (fs::path above = medium.parent_path(); above != prefix_.Base().parent_path(); above = above.parent_path()) {
     WriteFile(above / "calendar.exe", "decoy program");
     WriteFile(above / "read_me.txt", "decoy read-me");
   }
-  prefix.Enter(medium);
+  prefix_.Enter(medium);
   const DiskSnapshot mediumBefore = SnapshotOf(medium);
   Start();
   Answer(mrOk);
@@ -87,7 +87,7 @@ TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   }
-  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_TRUE(backend_.Beeps().empty());
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
   EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] to run Calendar.");
   EXPECT_EQ(SnapshotOf(medium), mediumBefore);
@@ -112,18 +112,18 @@ struct PrefixRow {
 
 class UnmadePrefixTest : public InstallerTest, public ::testing::WithParamInterface<PrefixRow> {
  protected:
-  testing_support::ScopedVariable savedPrefix{"WINEPREFIX"};
+  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
 };
 
 TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const PrefixRow& row = GetParam();
-  const DiskSnapshot before = SnapshotOf(prefix.Base());
-  const std::string folder = row.choose(prefix);
+  const DiskSnapshot before = SnapshotOf(prefix_.Base());
+  const std::string folder = row.choose(prefix_);
 
   Answer(mrOk);
   StartApplication();
-  ASSERT_EQ(backend.Dialogs().size(), 1u) << "the message comes before the window";
-  const auto& box = backend.Dialogs()[0].Request;
+  ASSERT_EQ(backend_.Dialogs().size(), 1u) << "the message comes before the window";
+  const auto& box = backend_.Dialogs()[0].Request;
   EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
   EXPECT_EQ(box.Title, vcl::Application->Title());
   EXPECT_EQ(box.Text, "Could not create the prefix folder " + folder + ": " + row.reason);
@@ -133,10 +133,10 @@ TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   // The program goes on; with no drive C, Install says the directory cannot be made.
   Answer(mrOk);
   Install("C:\\Kestu");
-  EXPECT_EQ(backend.Dialogs().size(), 2u);
-  EXPECT_EQ(backend.Dialogs().back().Request.Text,
+  EXPECT_EQ(backend_.Dialogs().size(), 2u);
+  EXPECT_EQ(backend_.Dialogs().back().Request.Text,
             "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
-  EXPECT_EQ(SnapshotOf(prefix.Base()), before);
+  EXPECT_EQ(SnapshotOf(prefix_.Base()), before);
 }
 
 const PrefixRow kPrefixRows[] = {
@@ -160,22 +160,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kPrefixRows
 
 class ForeignPrefixTest : public InstallerTest {
  protected:
-  testing_support::ScopedVariable savedPrefix{"WINEPREFIX"};
+  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
 };
 
 TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThere) {
   // Another user's prefix, laid out as theirs, as sudo ./setup would find it.
-  const fs::path theirs = prefix.Base() / "their-prefix";
+  const fs::path theirs = prefix_.Base() / "their-prefix";
   { const win32::Prefix laidOut(theirs); }
   std::string whyNot;
   if (!testing_support::GiveToAnotherUser(theirs, whyNot)) GTEST_SKIP() << whyNot;
   ::setenv("WINEPREFIX", theirs.c_str(), 1);
-  const DiskSnapshot before = SnapshotOf(prefix.Base());
+  const DiskSnapshot before = SnapshotOf(prefix_.Base());
 
   Answer(mrOk);
   StartApplication();
-  ASSERT_EQ(backend.Dialogs().size(), 1u) << "the message comes before the window";
-  const auto& box = backend.Dialogs()[0].Request;
+  ASSERT_EQ(backend_.Dialogs().size(), 1u) << "the message comes before the window";
+  const auto& box = backend_.Dialogs()[0].Request;
   EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
   EXPECT_EQ(box.Title, vcl::Application->Title());
   EXPECT_EQ(box.Text.find("'" + theirs.string() + "' is not owned by you but by "), 0u) << box.Text;
@@ -184,19 +184,19 @@ TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThe
 
   Answer(mrOk);
   Install("C:\\Kestu");
-  EXPECT_EQ(backend.Dialogs().size(), 2u);
-  EXPECT_EQ(backend.Dialogs().back().Request.Text,
+  EXPECT_EQ(backend_.Dialogs().size(), 2u);
+  EXPECT_EQ(backend_.Dialogs().back().Request.Text,
             "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
   // No program group, no folder, no hive: their prefix is as it was.
-  EXPECT_EQ(SnapshotOf(prefix.Base()), before);
+  EXPECT_EQ(SnapshotOf(prefix_.Base()), before);
 }
 
 // --- HOME unset ------------------------------------------------------------------
 
 class HomeTest : public InstallerTest {
  protected:
-  testing_support::ScopedVariable savedPrefix{"WINEPREFIX"};
-  testing_support::ScopedVariable savedHome{"HOME"};
+  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
+  testing_support::ScopedVariable savedHome_{"HOME"};
 };
 
 TEST_F(HomeTest, WithoutHomeThePrefixIsInThePasswordDatabasesHomeFolder) {
@@ -219,7 +219,7 @@ TEST_F(HomeTest, WithoutHomeThePrefixIsInThePasswordDatabasesHomeFolder) {
   Answer(mrOk);
   Answer(mrNo);
   Install("C:\\Kestu");
-  EXPECT_EQ(backend.Dialogs().size(), 2u) << "no message about the prefix";
+  EXPECT_EQ(backend_.Dialogs().size(), 2u) << "no message about the prefix";
   for (const auto& [name, content] : kMediumFiles) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(home / ".wine/drive_c/Kestu" / name), content);
@@ -232,4 +232,4 @@ TEST_F(HomeTest, WithoutHomeThePrefixIsInThePasswordDatabasesHomeFolder) {
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

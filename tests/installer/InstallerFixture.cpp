@@ -1,6 +1,6 @@
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 
 const std::vector<std::pair<std::string, std::string>> kMediumFiles = {
     {"read_me.txt", "Sample read-me of the calendar program.\r\n"},
@@ -10,8 +10,8 @@ const std::vector<std::pair<std::string, std::string>> kMediumFiles = {
     {"calendar.dat", "1999-01-01 Sample reminder\r\n"},
 };
 
-InstallerTest::InstallerTest(testing_support::PrefixLayout layout) : prefix(layout) {
-  backend.SetUnexpectedDialogHandler([](const vcl::DialogRequest& request) {
+InstallerTest::InstallerTest(testing_support::PrefixLayout layout) : prefix_(layout) {
+  backend_.SetUnexpectedDialogHandler([](const vcl::DialogRequest& request) {
     ADD_FAILURE() << "unexpected dialog \"" << request.Title << "\": " << request.Text;
   });
   EnterMedium();
@@ -19,36 +19,36 @@ InstallerTest::InstallerTest(testing_support::PrefixLayout layout) : prefix(layo
 
 InstallerTest::~InstallerTest() {
   Stop();
-  EXPECT_EQ(backend.PendingAnswers(), 0u) << "dialogs that were expected did not come";
+  EXPECT_EQ(backend_.PendingAnswers(), 0u) << "dialogs that were expected did not come";
 }
 
 void InstallerTest::EnterMedium() {
   for (const auto& [name, content] : kMediumFiles) testing_support::WriteFile(Medium() / name, content);
-  prefix.MapDrive('a', Medium());
-  prefix.Enter(Medium());
+  prefix_.MapDrive('a', Medium());
+  prefix_.Enter(Medium());
 }
 
-void InstallerTest::StartApplication() { run.emplace(backend); }
+void InstallerTest::StartApplication() { run_.emplace(backend_); }
 
 void InstallerTest::Start() {
-  if (!run) StartApplication();
-  form = &run->Start();
+  if (!run_) StartApplication();
+  form_ = &run_->Start();
 }
 
 void InstallerTest::Stop() {
-  run.reset();
-  form = nullptr;
+  run_.reset();
+  form_ = nullptr;
 }
 
 void InstallerTest::Install(const std::string& directory) {
-  backend.Type("Edit1", directory);
-  backend.Click("Button1");
+  backend_.Type("Edit1", directory);
+  backend_.Click("Button1");
 }
 
 std::vector<std::string> InstallerTest::DialogTitles() const {
   std::vector<std::string> titles;
-  for (const auto& dialog : backend.Dialogs()) titles.push_back(dialog.Request.Title);
+  for (const auto& dialog : backend_.Dialogs()) titles.push_back(dialog.Request.Title);
   return titles;
 }
 
-}  // namespace installer_testing
+}  // namespace testing_installer

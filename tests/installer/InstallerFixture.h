@@ -15,7 +15,7 @@
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 
 namespace fs = std::filesystem;
 
@@ -35,8 +35,8 @@ extern const std::vector<std::pair<std::string, std::string>> kMediumFiles;
 
 class InstallerTest : public ::testing::Test {
  public:
-  fs::path C(const fs::path& relative) const { return prefix.DriveC() / relative; }
-  fs::path Medium() const { return prefix.Base() / "medium"; }
+  fs::path C(const fs::path& relative) const { return prefix_.DriveC() / relative; }
+  fs::path Medium() const { return prefix_.Base() / "medium"; }
 
  protected:
   explicit InstallerTest(testing_support::PrefixLayout layout = testing_support::PrefixLayout::Minimal);
@@ -53,19 +53,19 @@ class InstallerTest : public ::testing::Test {
   void Stop();
   // Types into the path edit and presses Install.
   void Install(const std::string& directory);
-  void Answer(vcl::ModalResult answer) { backend.QueueAnswer(answer); }
+  void Answer(vcl::ModalResult answer) { backend_.QueueAnswer(answer); }
 
-  TForm1& Form() { return *form; }
-  const vcl::headless::PeerState& State(const std::string& name) const { return backend.State(name); }
+  TForm1& Form() { return *form_; }
+  const vcl::headless::PeerState& State(const std::string& name) const { return backend_.State(name); }
   std::string EditText() const { return State("Edit1").Text; }
   std::string Caption() const { return State("GroupBox1").Text; }
   // Titles of the dialogs shown so far, in order.
   std::vector<std::string> DialogTitles() const;
 
-  testing_support::TempPrefix prefix;
-  vcl::headless::HeadlessBackend backend;
-  std::optional<InstallerRun> run;
-  TForm1* form = nullptr;
+  testing_support::TempPrefix prefix_;
+  vcl::headless::HeadlessBackend backend_;
+  std::optional<InstallerRun> run_;
+  TForm1* form_ = nullptr;
 };
 
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -8,7 +8,7 @@
 #include "tests/support/LinkReaders.h"
 #include "tests/support/WinePrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 struct Layout {
@@ -38,7 +38,7 @@ TEST_P(PrefixLayoutTest, StartsWithTheWindowsDirectoryOfTheSystemHive) {
   EXPECT_EQ(WindowsDir, "C:\\windows");
   EXPECT_EQ(EditText(), "C:\\Kestu");
   EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
-  EXPECT_TRUE(backend.Dialogs().empty());
+  EXPECT_TRUE(backend_.Dialogs().empty());
   // The group folder goes under the Windows directory's Start Menu where there is one; none is made.
   EXPECT_EQ(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")), GetParam().windowsFolders);
   EXPECT_EQ(fs::exists(C("windows/Start Menu")), GetParam().windowsFolders);
@@ -70,11 +70,11 @@ TEST_P(PrefixLayoutTest, ShortcutsGoToTheProgramsFolderThatTheUserHiveNames) {
 TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   Answer(mrOk);
   Answer(mrYes);
-  backend.Post([this] { Install("C:\\Kestu"); });
-  backend.Post([this] { backend.Click("Button3"); });
-  EXPECT_EQ(RunInstaller(backend), 0);
-  EXPECT_TRUE(backend.QuitCalled());
-  EXPECT_FALSE(backend.LoopRanDry());
+  backend_.Post([this] { Install("C:\\Kestu"); });
+  backend_.Post([this] { backend_.Click("Button3"); });
+  EXPECT_EQ(RunInstaller(backend_), 0);
+  EXPECT_TRUE(backend_.QuitCalled());
+  EXPECT_FALSE(backend_.LoopRanDry());
   for (const auto& [name, content] : kMediumFiles) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   EXPECT_TRUE(fs::exists(ProgramGroup() / "Calendar.lnk"));
@@ -85,4 +85,4 @@ INSTANTIATE_TEST_SUITE_P(BothPrefixes, PrefixLayoutTest, ::testing::ValuesIn(kLa
                          [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -13,7 +13,7 @@
 #include "tests/support/RowNames.h"
 #include "tests/support/WinePrefix.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::DesktopEntryKeys;
@@ -43,7 +43,7 @@ class PublishedEntriesTest : public InstallerTest, public ::testing::WithParamIn
 
 TEST_P(PublishedEntriesTest, AWholeRunEndsWithValidEntriesInTheParsedMenu) {
   InstallWithDesktopIcon();
-  const fs::path home = prefix.Home();
+  const fs::path home = prefix_.Home();
   std::vector<std::string> published;
   for (const auto& [name, content] : SnapshotOf(home))
     if (content.starts_with("file ")) published.push_back(name);
@@ -65,7 +65,7 @@ TEST_P(PublishedEntriesTest, AWholeRunEndsWithValidEntriesInTheParsedMenu) {
       EXPECT_EQ(DesktopFileComplaints(home / name), "");
     }
   }
-  EXPECT_EQ(testing_support::ParsedMenu(prefix.DataHome(), prefix.ConfigHome(), prefix.Base() / "menu-scratch"),
+  EXPECT_EQ(testing_support::ParsedMenu(prefix_.DataHome(), prefix_.ConfigHome(), prefix_.Base() / "menu-scratch"),
             "Menu Wine\n"
             "  Menu Programs\n"
             "    Menu Kestu Graphics\n"
@@ -77,9 +77,9 @@ TEST_P(PublishedEntriesTest, AWholeRunEndsWithValidEntriesInTheParsedMenu) {
   // Each menu entry starts its shortcut through wine in this prefix.
   for (const char* name : {"Read_me", "PrintCal", "Calendar"}) {
     SCOPED_TRACE(name);
-    auto keys = DesktopEntryKeys(prefix.DataHome() / "applications/wine/Programs/Kestu Graphics" /
+    auto keys = DesktopEntryKeys(prefix_.DataHome() / "applications/wine/Programs/Kestu Graphics" /
                                  (std::string(name) + ".desktop"));
-    EXPECT_EQ(UnquoteExec(keys["Exec"]), (Argv{"env", "WINEPREFIX=" + prefix.Root().string(), "wine",
+    EXPECT_EQ(UnquoteExec(keys["Exec"]), (Argv{"env", "WINEPREFIX=" + prefix_.Root().string(), "wine",
                                                GetParam().programs + "\\Kestu Graphics\\" + name + ".lnk"}));
     EXPECT_EQ(keys["Comment"], "C:\\\\Kestu");
     EXPECT_TRUE(fs::equivalent(keys["Path"], C("Kestu")));
@@ -87,7 +87,7 @@ TEST_P(PublishedEntriesTest, AWholeRunEndsWithValidEntriesInTheParsedMenu) {
   // The desktop entry starts the program itself.
   const fs::path desktopEntry = home / "Desktop/Calendar.desktop";
   EXPECT_EQ(UnquoteExec(DesktopEntryKeys(desktopEntry)["Exec"]),
-            (Argv{"env", "WINEPREFIX=" + prefix.Root().string(), "wine", "C:\\Kestu\\Calendar.exe"}));
+            (Argv{"env", "WINEPREFIX=" + prefix_.Root().string(), "wine", "C:\\Kestu\\Calendar.exe"}));
   struct stat status {};
   ASSERT_EQ(::stat(desktopEntry.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0755u);
@@ -109,7 +109,7 @@ struct FailureRow {
 class PublishingFailureTest : public InstallerTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(PublishingFailureTest, LeavesTheShortcutsTheDialogsAndTheTextsAsTheyWere) {
-  GetParam().prepare(prefix);
+  GetParam().prepare(prefix_);
   Start();
   Answer(mrOk);
   Answer(mrYes);
@@ -121,7 +121,7 @@ TEST_P(PublishingFailureTest, LeavesTheShortcutsTheDialogsAndTheTextsAsTheyWere)
   for (const char* name : {"Read_me", "PrintCal", "Calendar"})
     EXPECT_TRUE(fs::exists(C("windows/Start Menu/Programs/Kestu Graphics") / (std::string(name) + ".lnk"))) << name;
   EXPECT_TRUE(fs::exists(C("windows/desktop/Calendar.lnk")));
-  EXPECT_TRUE(testing_support::TemporariesIn(SnapshotOf(prefix.Home())).empty());
+  EXPECT_TRUE(testing_support::TemporariesIn(SnapshotOf(prefix_.Home())).empty());
 }
 
 // Read-only folders stop any user but root; files in the way stop root too.
@@ -141,4 +141,4 @@ const FailureRow kFailureRows[] = {
 INSTANTIATE_TEST_SUITE_P(Homes, PublishingFailureTest, ::testing::ValuesIn(kFailureRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -4,7 +4,7 @@
 #include "platform/com/shlobj.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using StartupTest = InstallerTest;
@@ -41,14 +41,14 @@ TEST_F(StartupTest, ProposesTheDirectoryOnTheWindowsDrive) {
       {"Windows on C: with a Start Menu", "C:\\WINDOWS", C("WINDOWS/Start Menu/Programs"), "C:\\Kestu"},
       {"Windows on D: without a Start Menu", "D:\\WINNT", {}, "D:\\Kestu"},
       {"Windows on a network share", "\\\\server\\share\\WINDOWS",
-       prefix.Base() / "share/WINDOWS/Start Menu/Programs", "\\\\server\\share\\Kestu"},
+       prefix_.Base() / "share/WINDOWS/Start Menu/Programs", "\\\\server\\share\\Kestu"},
   };
-  prefix.MapDrive('d', prefix.Base() / "d-drive");
-  prefix.MapShare("server", "share", prefix.Base() / "share");
+  prefix_.MapDrive('d', prefix_.Base() / "d-drive");
+  prefix_.MapShare("server", "share", prefix_.Base() / "share");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     if (!row.startMenu.empty()) fs::create_directories(row.startMenu);
-    prefix.SetWindowsDirectory(row.windowsDirectory);
+    prefix_.SetWindowsDirectory(row.windowsDirectory);
     Start();
     EXPECT_EQ(WindowsDir, row.windowsDirectory);
     EXPECT_EQ(InstallDir, row.proposed);
@@ -56,10 +56,10 @@ TEST_F(StartupTest, ProposesTheDirectoryOnTheWindowsDrive) {
     if (!row.startMenu.empty()) {
       EXPECT_TRUE(fs::is_directory(row.startMenu / "Kestu Graphics"));
     }
-    EXPECT_TRUE(backend.Dialogs().empty());
+    EXPECT_TRUE(backend_.Dialogs().empty());
     Stop();
   }
-  EXPECT_FALSE(fs::exists(prefix.Base() / "d-drive" / "WINNT"));
+  EXPECT_FALSE(fs::exists(prefix_.Base() / "d-drive" / "WINNT"));
 }
 
 TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
@@ -73,7 +73,7 @@ TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
     EXPECT_TRUE(State("Button1").Visible && State("Button1").Enabled);
     EXPECT_TRUE(State("Button2").Visible && State("Button2").Enabled);
     EXPECT_FALSE(State("Edit1").ReadOnly);
-    EXPECT_TRUE(backend.Dialogs().empty());
+    EXPECT_TRUE(backend_.Dialogs().empty());
     EXPECT_EQ(PathBufA, nullptr);
     Stop();
   }
@@ -81,7 +81,7 @@ TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
 
 TEST_F(StartupTest, AWindowsDirectoryTooLongForTheFirstQueryIsTakenWhole) {
   const std::string longName(160, 'w');
-  prefix.SetWindowsDirectory("C:\\" + longName);
+  prefix_.SetWindowsDirectory("C:\\" + longName);
   fs::create_directories(C(longName + "/Start Menu/Programs"));
   Start();
   EXPECT_EQ(WindowsDir, "C:\\" + longName);
@@ -99,11 +99,11 @@ TEST_F(StartupTest, TheProgramHoldsOleForTheLifeOfItsWindow) {
     return result;
   };
   HRESULT whileRunning = E_FAIL;
-  backend.Post([&] {
+  backend_.Post([&] {
     whileRunning = linkObjectCreation();
-    backend.Click("Button2");
+    backend_.Click("Button2");
   });
-  EXPECT_EQ(RunInstaller(backend), 0);
+  EXPECT_EQ(RunInstaller(backend_), 0);
   EXPECT_EQ(whileRunning, S_OK);
   EXPECT_EQ(linkObjectCreation(), CO_E_NOTINITIALIZED);
   EXPECT_EQ(com::LiveObjectCount(), 0u);
@@ -113,19 +113,19 @@ TEST_F(StartupTest, CancelAndTheCloseBoxEndTheProgramHavingChangedNothingButTheG
   for (const char* how : {"Cancel", "close box"}) {
     SCOPED_TRACE(how);
     const bool cancel = std::string(how) == "Cancel";
-    backend.Post([this, cancel] {
+    backend_.Post([this, cancel] {
       if (cancel)
-        backend.Click("Button2");
+        backend_.Click("Button2");
       else
-        backend.CloseBox("Form1");
+        backend_.CloseBox("Form1");
     });
-    EXPECT_EQ(RunInstaller(backend), 0);
-    EXPECT_TRUE(backend.QuitCalled());
-    EXPECT_FALSE(backend.LoopRanDry());
+    EXPECT_EQ(RunInstaller(backend_), 0);
+    EXPECT_TRUE(backend_.QuitCalled());
+    EXPECT_FALSE(backend_.LoopRanDry());
     EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));
     EXPECT_FALSE(fs::exists(C("Kestu")));
   }
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

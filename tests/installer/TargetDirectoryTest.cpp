@@ -12,7 +12,7 @@
 #include "tests/support/PrivateTmpfs.h"
 #include "tests/support/RowNames.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 using testing_support::PrintTo;
@@ -25,8 +25,8 @@ class TargetTest : public InstallerTest {
  protected:
   // The dialog that refuses a directory, and the window as after No.
   void ExpectRefused(const std::string& typed, const std::string& reason) const {
-    ASSERT_FALSE(backend.Dialogs().empty());
-    const auto& dialog = backend.Dialogs().back().Request;
+    ASSERT_FALSE(backend_.Dialogs().empty());
+    const auto& dialog = backend_.Dialogs().back().Request;
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Error);
     EXPECT_EQ(dialog.Title, "Error");
     EXPECT_EQ(dialog.Text, "Directory " + InstallDir + " could not be created. " + reason);
@@ -61,7 +61,7 @@ TEST_P(TwoSpellingsTest, TheUsersCalendarInTheFolderTheCopyWritesToIsKept) {
   Install("C:\\Kestu");
 
   EXPECT_EQ(DialogTitles().front(), "Confirm");
-  EXPECT_EQ(backend.Dialogs().front().Request.Text, row.question);
+  EXPECT_EQ(backend_.Dialogs().front().Request.Text, row.question);
   for (const auto& [name, content] : row.after) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(C(name)), content);
@@ -124,17 +124,17 @@ TEST_P(RefusedEntryTest, IsReportedAndNothingIsCreatedAnywhere) {
   const RefusedRow& row = GetParam();
   Start();
   const DiskSnapshot mediumBefore = SnapshotOf(Medium());
-  const DiskSnapshot prefixBefore = SnapshotOf(prefix.Root());
+  const DiskSnapshot prefixBefore = SnapshotOf(prefix_.Root());
   Answer(mrOk);
   Install(row.typed);
 
-  ASSERT_EQ(backend.Dialogs().size(), 1u);
+  ASSERT_EQ(backend_.Dialogs().size(), 1u);
   ExpectRefused(row.typed, row.reason);
-  EXPECT_TRUE(backend.Repaints().empty());
-  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_TRUE(backend_.Repaints().empty());
+  EXPECT_TRUE(backend_.Beeps().empty());
   EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
-  EXPECT_EQ(SnapshotOf(prefix.Root()), prefixBefore);
+  EXPECT_EQ(SnapshotOf(prefix_.Root()), prefixBefore);
 }
 
 const RefusedRow kRefusedRows[] = {
@@ -170,15 +170,15 @@ class AcceptedEntryTest : public TargetTest, public ::testing::WithParamInterfac
 
 TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   const AcceptedRow& row = GetParam();
-  prefix.MapShare("server", "share", prefix.Base() / "share");
+  prefix_.MapShare("server", "share", prefix_.Base() / "share");
   Start();
   Answer(mrOk);  // the new directory
   Answer(mrNo);  // no desktop icon
   Install(row.typed);
 
   EXPECT_EQ(InstallDir, row.installDir);
-  EXPECT_EQ(backend.Dialogs().front().Request.Text, "New directory " + row.installDir + " created ");
-  const fs::path target = prefix.Base() / row.host;
+  EXPECT_EQ(backend_.Dialogs().front().Request.Text, "New directory " + row.installDir + " created ");
+  const fs::path target = prefix_.Base() / row.host;
   for (const auto& [name, content] : kMediumFiles) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(target / name), content);
@@ -188,7 +188,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
       row.batchDestination.empty() ? row.installDir + "\\merge" : row.batchDestination;
   EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy /y/I a:\\*.dat " + batchDestination + "\r\n");
   EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [" + row.installDir + "]");
-  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_TRUE(backend_.Beeps().empty());
 }
 
 const AcceptedRow kAcceptedRows[] = {
@@ -226,7 +226,7 @@ class SecondPressTest : public TargetTest, public ::testing::WithParamInterface<
   // still there.
   void RunIntoTheError(ErrorAtMergeBat error) {
     if (error == ErrorAtMergeBat::ReadOnly) MakeReadOnly(C("Kestu/Merge.bat"));
-    if (error == ErrorAtMergeBat::DiskFull) disk->Fill(prefix.Base() / "d-drive" / "filler");
+    if (error == ErrorAtMergeBat::DiskFull) disk->Fill(prefix_.Base() / "d-drive" / "filler");
     Stop();
     Start();
     if (error == ErrorAtMergeBat::PathTooLong) {
@@ -250,9 +250,9 @@ class SecondPressTest : public TargetTest, public ::testing::WithParamInterface<
 TEST_P(SecondPressTest, ReadsTheWindowsTextAsADirectoryAndRefusesIt) {
   const SecondPressRow& row = GetParam();
   if (row.error == ErrorAtMergeBat::DiskFull) {
-    disk = std::make_unique<testing_support::PrivateTmpfs>(prefix.Base() / "d-drive", 256 << 10);
+    disk = std::make_unique<testing_support::PrivateTmpfs>(prefix_.Base() / "d-drive", 256 << 10);
     if (!disk->Mounted()) GTEST_SKIP() << disk->WhyNot();
-    prefix.MapDrive('d', prefix.Base() / "d-drive");
+    prefix_.MapDrive('d', prefix_.Base() / "d-drive");
   }
   // A good installation first, with its shortcuts in the Start menu and on the desktop.
   Start();
@@ -262,17 +262,17 @@ TEST_P(SecondPressTest, ReadsTheWindowsTextAsADirectoryAndRefusesIt) {
   ASSERT_TRUE(fs::exists(C("windows/Start Menu/Programs/Kestu Graphics/Calendar.lnk")));
 
   RunIntoTheError(row.error);
-  ASSERT_EQ(backend.Dialogs().back().Request.Kind, vcl::DialogKind::Stop);
-  EXPECT_EQ(backend.Dialogs().back().Request.Text, row.message);
+  ASSERT_EQ(backend_.Dialogs().back().Request.Kind, vcl::DialogKind::Stop);
+  EXPECT_EQ(backend_.Dialogs().back().Request.Text, row.message);
   const std::string left = EditText();
   const DiskSnapshot mediumBefore = SnapshotOf(Medium());
-  const DiskSnapshot machineBefore = SnapshotOf(prefix.Base());
+  const DiskSnapshot machineBefore = SnapshotOf(prefix_.Base());
 
   Answer(mrOk);
-  backend.Click("Button1");
+  backend_.Click("Button1");
   ExpectRefused(left, kFullPathReason);
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
-  EXPECT_EQ(SnapshotOf(prefix.Base()), machineBefore);
+  EXPECT_EQ(SnapshotOf(prefix_.Base()), machineBefore);
 }
 
 const SecondPressRow kSecondPressRows[] = {
@@ -283,4 +283,4 @@ const SecondPressRow kSecondPressRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, SecondPressTest, ::testing::ValuesIn(kSecondPressRows), testing_support::RowName());
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -6,7 +6,7 @@
 #include "platform/win32/hooks.h"
 #include "tests/installer/InstallerFixture.h"
 
-namespace installer_testing {
+namespace testing_installer {
 namespace {
 
 class TransferTest : public InstallerTest {
@@ -16,7 +16,7 @@ class TransferTest : public InstallerTest {
 
   // Runs the transfer phase alone on the typed directory.
   std::string Transfer(const std::string& directory, bool expectGoOn = true) {
-    backend.Type("Edit1", directory);
+    backend_.Type("Edit1", directory);
     std::string missing = "stale";
     EXPECT_EQ(Form().TransferFiles(missing), expectGoOn);
     return missing;
@@ -24,7 +24,7 @@ class TransferTest : public InstallerTest {
   // The lengths of the path edit's text at each immediate repaint.
   std::vector<std::size_t> RepaintedEditLengths() const {
     std::vector<std::size_t> lengths;
-    for (const auto& repaint : backend.Repaints()) lengths.push_back(repaint.Texts.at("Edit1").size());
+    for (const auto& repaint : backend_.Repaints()) lengths.push_back(repaint.Texts.at("Edit1").size());
     return lengths;
   }
 };
@@ -56,8 +56,8 @@ TEST_F(TransferTest, TakesTheDirectoryFromTheEditLessOneTrailingBackslash) {
 TEST_F(TransferTest, ANewDirectoryIsAnnouncedThenFilledWithMergeAndTheFiles) {
   Answer(mrOk);
   EXPECT_EQ(Transfer("C:\\Cal\\"), "");
-  ASSERT_EQ(backend.Dialogs().size(), 1u);
-  const auto& dialog = backend.Dialogs()[0].Request;
+  ASSERT_EQ(backend_.Dialogs().size(), 1u);
+  const auto& dialog = backend_.Dialogs()[0].Request;
   EXPECT_EQ(dialog.Title, "Information");
   EXPECT_EQ(dialog.Kind, vcl::DialogKind::Information);
   EXPECT_EQ(dialog.Text, "New directory C:\\Cal created ");
@@ -73,7 +73,7 @@ TEST_F(TransferTest, ANewDirectoryIsAnnouncedThenFilledWithMergeAndTheFiles) {
   EXPECT_EQ(EditText(), std::string(132, '|'));
   EXPECT_FALSE(State("Button2").Visible);
   EXPECT_FALSE(State("Button2").Enabled);
-  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_TRUE(backend_.Beeps().empty());
 }
 
 TEST_F(TransferTest, AnExistingDirectoryIsConfirmedFirst) {
@@ -97,11 +97,11 @@ TEST_F(TransferTest, AnExistingDirectoryIsConfirmedFirst) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::size_t before = backend.Dialogs().size();
+    const std::size_t before = backend_.Dialogs().size();
     Answer(row.answer);
     Transfer(row.typed, row.goesOn);
-    ASSERT_EQ(backend.Dialogs().size(), before + 1);
-    const auto& dialog = backend.Dialogs().back().Request;
+    ASSERT_EQ(backend_.Dialogs().size(), before + 1);
+    const auto& dialog = backend_.Dialogs().back().Request;
     EXPECT_EQ(dialog.Title, "Confirm");
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Confirmation);
     EXPECT_EQ(dialog.Text, row.question);
@@ -136,13 +136,13 @@ TEST_F(TransferTest, ADirectoryThatCannotBeCreatedIsReportedAndNothingIsCopied) 
     SCOPED_TRACE(row.name);
     Answer(mrOk);
     Transfer(row.typed, false);
-    const auto& dialog = backend.Dialogs().back().Request;
+    const auto& dialog = backend_.Dialogs().back().Request;
     EXPECT_EQ(dialog.Title, "Error");
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Error);
     EXPECT_EQ(dialog.Text, "Directory " + InstallDir + " could not be created. " + row.reason);
     EXPECT_TRUE(State("Button2").Visible && State("Button2").Enabled);
     EXPECT_EQ(EditText(), row.typed);
-    EXPECT_TRUE(backend.Repaints().empty());
+    EXPECT_TRUE(backend_.Repaints().empty());
   }
   // Nothing spread over the root of the current drive.
   EXPECT_FALSE(fs::exists(Medium() / "merge"));
@@ -154,11 +154,11 @@ TEST_F(TransferTest, ShowsTheProgressAtEachStepWithOrWithoutTheDataFile) {
   Answer(mrOk);
   Transfer("C:\\Fresh");
   EXPECT_EQ(RepaintedEditLengths(), expected);
-  for (const auto& repaint : backend.Repaints())
+  for (const auto& repaint : backend_.Repaints())
     EXPECT_EQ(repaint.Texts.at("GroupBox1"), "Please wait, files are being transfred to [C:\\Fresh]");
 
   WriteFile(C("Kept/CALENDAR.TXT"), "the user's calendar");
-  const std::size_t before = backend.Repaints().size();
+  const std::size_t before = backend_.Repaints().size();
   Answer(mrYes);
   Transfer("C:\\Kept");
   const auto lengths = RepaintedEditLengths();
@@ -196,7 +196,7 @@ TEST_F(TransferTest, FailedCopiesBeepOnceEachAndAreListedInCopyOrder) {
 
   Answer(mrYes);
   EXPECT_EQ(Transfer("C:\\Target"), "read_me.txt, calendar.hlp, printcal.txt, calendar.dat, ");
-  EXPECT_EQ(backend.Beeps(), std::vector<unsigned>(4, MB_OK));
+  EXPECT_EQ(backend_.Beeps(), std::vector<unsigned>(4, MB_OK));
   EXPECT_EQ(ReadFile(C("Target/printcal.txt")), "read-only");
   EXPECT_EQ(ReadFile(C("Target/calendar.exe")), kMediumFiles[1].second);
 }
@@ -205,7 +205,7 @@ TEST_F(TransferTest, AnEarlierErrorDoesNotLeakIntoASuccessfulRun) {
   SetLastError(ERROR_ACCESS_DENIED);
   Answer(mrOk);
   EXPECT_EQ(Transfer("C:\\Clean"), "");
-  EXPECT_TRUE(backend.Beeps().empty());
+  EXPECT_TRUE(backend_.Beeps().empty());
 }
 
 TEST_F(TransferTest, ACopyFailingMidwayKeepsTheOldProgramFileWhole) {
@@ -229,7 +229,7 @@ TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) 
   // 147 characters leave no room for the longest names: refused before anything is made.
   Answer(mrOk);
   Transfer(tooLong, false);
-  EXPECT_EQ(backend.Dialogs().back().Request.Text,
+  EXPECT_EQ(backend_.Dialogs().back().Request.Text,
             "Directory " + tooLong + " could not be created. The filename or extension is too long.");
   EXPECT_FALSE(fs::exists(C(std::string(144, 't'))));
 
@@ -243,7 +243,7 @@ TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) 
   // read_me.txt is one character shorter than the others, so it still fits.
   EXPECT_EQ(CopyProgramFile("read_me.txt"), ERROR_SUCCESS);
   EXPECT_TRUE(fs::exists(C(std::string(144, 't')) / "read_me.txt"));
-  EXPECT_EQ(backend.Beeps().size(), 4u);
+  EXPECT_EQ(backend_.Beeps().size(), 4u);
 }
 
 class SkipTest : public InstallerTest {};
@@ -251,28 +251,28 @@ class SkipTest : public InstallerTest {};
 TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
   // The running program's own folder is the root of drive A:, as a floppy's would be.
   const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
-  prefix.MapDrive('a', programFolder);
-  prefix.MapDrive('d', programFolder.parent_path());
+  prefix_.MapDrive('a', programFolder);
+  prefix_.MapDrive('d', programFolder.parent_path());
   const std::string programFolderName = programFolder.filename();
   Start();
 
   std::string missing = "stale";
-  backend.Type("Edit1", "a:\\");
+  backend_.Type("Edit1", "a:\\");
   EXPECT_TRUE(Form().TransferFiles(missing));
   EXPECT_EQ(missing, "");
   EXPECT_EQ(InstallDir, "a:");
-  EXPECT_TRUE(backend.Dialogs().empty());
-  EXPECT_TRUE(backend.Repaints().empty());
+  EXPECT_TRUE(backend_.Dialogs().empty());
+  EXPECT_TRUE(backend_.Repaints().empty());
   EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
   EXPECT_FALSE(State("Button2").Visible);
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
 
   // The same folder in other letters is no match: the transfer runs.
   Answer(mrNo);
-  backend.Type("Edit1", "D:\\" + programFolderName);
+  backend_.Type("Edit1", "D:\\" + programFolderName);
   EXPECT_FALSE(Form().TransferFiles(missing));
-  ASSERT_EQ(backend.Dialogs().size(), 1u);
-  EXPECT_EQ(backend.Dialogs()[0].Request.Title, "Confirm");
+  ASSERT_EQ(backend_.Dialogs().size(), 1u);
+  EXPECT_EQ(backend_.Dialogs()[0].Request.Title, "Confirm");
 }
 
 // The program itself in a folder whose name Windows text cannot hold: this
@@ -281,11 +281,11 @@ TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
 TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
   constexpr const char* kInCopy = "KESTU_TEST_RUNNING_FROM_COPY";
   if (std::getenv(kInCopy) == nullptr) {
-    const fs::path folder = prefix.Base() / "CD: KESTU";
+    const fs::path folder = prefix_.Base() / "CD: KESTU";
     fs::create_directories(folder);
     fs::copy_file("/proc/self/exe", folder / "installer_tests");
     fs::permissions(folder / "installer_tests", fs::perms::owner_all);
-    const std::string log = (prefix.Base() / "copy.log").string();
+    const std::string log = (prefix_.Base() / "copy.log").string();
     const std::string command = std::string(kInCopy) + "=1 '" + (folder / "installer_tests").string() +
                                 "' --gtest_filter=SkipTest.RunningFromTheTargetInAFolderWithAColonComparesAsBefore >'" +
                                 log + "' 2>&1";
@@ -295,27 +295,27 @@ TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
   }
   const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
   ASSERT_EQ(programFolder.filename(), "CD: KESTU");
-  prefix.MapDrive('d', programFolder.parent_path());
+  prefix_.MapDrive('d', programFolder.parent_path());
   Start();
 
   // The folder as the system reports the program's path, typed: the transfer is skipped.
   std::string missing = "stale";
-  backend.Type("Edit1", "d:\\CD: KESTU");
+  backend_.Type("Edit1", "d:\\CD: KESTU");
   EXPECT_TRUE(Form().TransferFiles(missing));
   EXPECT_EQ(missing, "");
-  EXPECT_TRUE(backend.Dialogs().empty());
+  EXPECT_TRUE(backend_.Dialogs().empty());
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
 
   // Another folder is no match; its name is then refused, as it holds a colon.
   Answer(mrOk);
-  backend.Type("Edit1", "D:\\CD: Kestu2");
+  backend_.Type("Edit1", "D:\\CD: Kestu2");
   EXPECT_FALSE(Form().TransferFiles(missing));
-  ASSERT_EQ(backend.Dialogs().size(), 1u);
-  EXPECT_EQ(backend.Dialogs()[0].Request.Text,
+  ASSERT_EQ(backend_.Dialogs().size(), 1u);
+  EXPECT_EQ(backend_.Dialogs()[0].Request.Text,
             "Directory D:\\CD: Kestu2 could not be created. The filename, directory name, or volume label syntax is "
             "incorrect.");
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
 }
 
 }  // namespace
-}  // namespace installer_testing
+}  // namespace testing_installer

@@ -142,11 +142,11 @@ std::string Unreachable(PeerTable& table, const Entry& control) {
 
 }  // namespace
 
-struct HeadlessBackend::Registry {
+struct HeadlessBackend::LivePeers {
   std::shared_ptr<PeerTable> table = std::make_shared<PeerTable>();
 };
 
-HeadlessBackend::HeadlessBackend() : registry_(std::make_unique<Registry>()) {}
+HeadlessBackend::HeadlessBackend() : livePeers_(std::make_unique<LivePeers>()) {}
 HeadlessBackend::~HeadlessBackend() = default;
 
 void HeadlessBackend::QueueAnswer(ModalResult answer) { answers_.push_back(answer); }
@@ -156,9 +156,9 @@ void HeadlessBackend::SetUnexpectedDialogHandler(std::function<void(const Dialog
 }
 
 void HeadlessBackend::Click(const std::string& buttonName) {
-  Entry& entry = registry_->table->Find(buttonName);
+  Entry& entry = livePeers_->table->Find(buttonName);
   if (!entry.button) throw std::invalid_argument(buttonName + " is not a button");
-  if (std::string why = Unreachable(*registry_->table, entry); !why.empty()) {
+  if (std::string why = Unreachable(*livePeers_->table, entry); !why.empty()) {
     ignored_.push_back("Click " + buttonName + ": " + why);
     return;
   }
@@ -166,9 +166,9 @@ void HeadlessBackend::Click(const std::string& buttonName) {
 }
 
 void HeadlessBackend::Type(const std::string& editName, const std::string& text) {
-  Entry& entry = registry_->table->Find(editName);
+  Entry& entry = livePeers_->table->Find(editName);
   if (!entry.edit) throw std::invalid_argument(editName + " is not an edit");
-  std::string why = Unreachable(*registry_->table, entry);
+  std::string why = Unreachable(*livePeers_->table, entry);
   if (why.empty() && entry.state.ReadOnly) why = editName + " is read-only";
   if (!why.empty()) {
     ignored_.push_back("Type " + editName + ": " + why);
@@ -179,7 +179,7 @@ void HeadlessBackend::Type(const std::string& editName, const std::string& text)
 }
 
 void HeadlessBackend::CloseBox(const std::string& formName) {
-  Entry& entry = registry_->table->Find(formName);
+  Entry& entry = livePeers_->table->Find(formName);
   if (!entry.formEvents) throw std::invalid_argument(formName + " is not a form");
   entry.formEvents->CloseRequested();
 }
@@ -187,31 +187,31 @@ void HeadlessBackend::CloseBox(const std::string& formName) {
 void HeadlessBackend::Post(std::function<void()> action) { posted_.push_back(std::move(action)); }
 
 const PeerState& HeadlessBackend::State(const std::string& name) const {
-  return registry_->table->Find(name).state;
+  return livePeers_->table->Find(name).state;
 }
 
 bool HeadlessBackend::HasPeer(const std::string& name) const {
-  return registry_->table->peers.count(name) != 0;
+  return livePeers_->table->peers.count(name) != 0;
 }
 
 std::unique_ptr<FormPeer> HeadlessBackend::CreateForm(const std::string& name, FormEvents& events) {
-  return std::make_unique<HeadlessForm>(registry_->table, name, events, repaints_);
+  return std::make_unique<HeadlessForm>(livePeers_->table, name, events, repaints_);
 }
 
 std::unique_ptr<ButtonPeer> HeadlessBackend::CreateButton(ContainerPeer& parent,
                                                           const std::string& name,
                                                           ButtonEvents& events) {
-  return std::make_unique<HeadlessButton>(registry_->table, name, parent, events);
+  return std::make_unique<HeadlessButton>(livePeers_->table, name, parent, events);
 }
 
 std::unique_ptr<GroupBoxPeer> HeadlessBackend::CreateGroupBox(ContainerPeer& parent,
                                                               const std::string& name) {
-  return std::make_unique<HeadlessGroupBox>(registry_->table, name, parent);
+  return std::make_unique<HeadlessGroupBox>(livePeers_->table, name, parent);
 }
 
 std::unique_ptr<EditPeer> HeadlessBackend::CreateEdit(ContainerPeer& parent, const std::string& name,
                                                       EditEvents& events) {
-  return std::make_unique<HeadlessEdit>(registry_->table, name, parent, events);
+  return std::make_unique<HeadlessEdit>(livePeers_->table, name, parent, events);
 }
 
 ModalResult HeadlessBackend::ShowDialog(const DialogRequest& request) {

@@ -95,9 +95,9 @@ class HeadlessBackend : public Backend {
   void SetApplicationIcon(const IconImage&) override { hasIcon_ = true; }
 
  private:
-  struct Registry;
-  friend struct Registry;
-  std::unique_ptr<Registry> registry_;  // the live peers, by name
+  struct LivePeers;
+  friend struct LivePeers;
+  std::unique_ptr<LivePeers> livePeers_;  // the live peers, by name
   std::deque<ModalResult> answers_;
   std::function<void(const DialogRequest&)> unexpectedDialog_;
   std::deque<std::function<void()>> posted_;

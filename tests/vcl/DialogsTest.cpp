@@ -2,10 +2,22 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/Dialogs.h"
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
+
+using vcl::DialogButton;
+using vcl::DialogKind;
+using vcl::MessageDlg;
+using vcl::ModalResult;
+using vcl::TMsgDlgBtn;
+using vcl::TMsgDlgType;
+using vcl::mrCancel;
+using vcl::mrNo;
+using vcl::mrNone;
+using vcl::mrOk;
+using vcl::mrYes;
 
 using MessageDlgTest = ApplicationTest;
 
@@ -38,11 +50,11 @@ TEST_F(MessageDlgTest, KindGivesTitleAndIconButtonsGiveDefaultAndCancel) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    backend.QueueAnswer(row.defaultResult);
+    backend_.QueueAnswer(row.defaultResult);
 
     EXPECT_EQ(MessageDlg("Proceed?", row.type, row.buttons, 0), row.defaultResult);
 
-    const DialogRequest& request = backend.Dialogs().back().Request;
+    const DialogRequest& request = backend_.Dialogs().back().Request;
     EXPECT_EQ(request.Text, "Proceed?");
     EXPECT_EQ(request.Title, row.title);
     EXPECT_EQ(request.Kind, row.kind);
@@ -55,15 +67,15 @@ TEST_F(MessageDlgTest, KindGivesTitleAndIconButtonsGiveDefaultAndCancel) {
 }
 
 TEST_F(MessageDlgTest, ReturnsWhatTheUserAnswered) {
-  backend.QueueAnswer(mrNo);
-  backend.QueueAnswer(mrCancel);  // the close box
+  backend_.QueueAnswer(mrNo);
+  backend_.QueueAnswer(mrCancel);  // the close box
   const auto buttons = {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo};
   EXPECT_EQ(MessageDlg("Directory C:\\Kestu already exists. Proceed with installation?",
                        TMsgDlgType::mtConfirmation, buttons, 0),
             mrNo);
   EXPECT_EQ(MessageDlg("Again?", TMsgDlgType::mtConfirmation, buttons, 0), mrCancel);
-  EXPECT_EQ(backend.PendingAnswers(), 0u);
-  EXPECT_EQ(backend.Dialogs()[0].Answer, mrNo);
+  EXPECT_EQ(backend_.PendingAnswers(), 0u);
+  EXPECT_EQ(backend_.Dialogs()[0].Answer, mrNo);
 }
 
 TEST(HeadlessDialogs, ADialogNobodyExpectedIsReportedAndCancelled) {
@@ -82,4 +94,4 @@ TEST(HeadlessDialogs, ADialogNobodyExpectedIsReportedAndCancelled) {
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl

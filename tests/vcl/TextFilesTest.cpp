@@ -8,13 +8,16 @@
 #include <iterator>
 
 #include "platform/vcl/TextFiles.h"
-#include "tests/vcl/temporary_prefix.h"
+#include "tests/vcl/TemporaryPrefix.h"
 
-namespace vcl {
+namespace testing_vcl {
 namespace {
 
+using vcl::EInOutError;
+using vcl::InOutErrorMessage;
+using vcl::TextFile;
+
 namespace fs = std::filesystem;
-using testing::TemporaryPrefixTest;
 
 std::string Contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -192,4 +195,4 @@ TEST(InOutErrorMessage, MessageByCode) {
 }
 
 }  // namespace
-}  // namespace vcl
+}  // namespace testing_vcl

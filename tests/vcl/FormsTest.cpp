@@ -6,12 +6,22 @@
 #include <stdexcept>
 
 #include "platform/vcl/Resources.h"
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
 
 using headless::PeerState;
+using vcl::AddExitProc;
+using vcl::Application;
+using vcl::DefaultApplicationTitle;
+using vcl::DialogKind;
+using vcl::EInOutError;
+using vcl::Exception;
+using vcl::FindIcon;
+using vcl::IconImage;
+using vcl::ModalResult;
+using vcl::RegisterIcon;
 
 TEST_F(ApplicationTest, LoadBuildsTheControlsFromTheDescriptionBeforeOnCreate) {
   Script().formCreate = [](TTestForm& form) {
@@ -22,14 +32,14 @@ TEST_F(ApplicationTest, LoadBuildsTheControlsFromTheDescriptionBeforeOnCreate) {
   };
   TTestForm& form = CreateTestForm();
 
-  EXPECT_EQ(application->MainForm(), &form);
+  EXPECT_EQ(application_->MainForm(), &form);
   EXPECT_EQ(form.calls, std::vector<std::string>{"FormCreate"});
   ASSERT_NE(form.Button1, nullptr);
   ASSERT_NE(form.Button2, nullptr);
   ASSERT_NE(form.GroupBox1, nullptr);
   EXPECT_EQ(form.FindComponent<TButton>("Edit1"), nullptr) << "a component of another class";
 
-  const PeerState& window = backend.State("TestForm");
+  const PeerState& window = backend_.State("TestForm");
   EXPECT_EQ(window.Kind, "Form");
   EXPECT_EQ(window.Text, "Test window ");
   EXPECT_EQ(window.ClientWidth, 300);
@@ -40,7 +50,7 @@ TEST_F(ApplicationTest, LoadBuildsTheControlsFromTheDescriptionBeforeOnCreate) {
   EXPECT_EQ(window.Metrics.PixelsPerInch, 120);
   EXPECT_FALSE(window.Shown) << "a form is shown by the message loop, not by its creation";
 
-  const PeerState& edit = backend.State("Edit1");
+  const PeerState& edit = backend_.State("Edit1");
   EXPECT_EQ(edit.Kind, "Edit");
   EXPECT_EQ(edit.Parent, "GroupBox1");
   EXPECT_EQ(edit.Text, "C:\\Kestu");
@@ -50,13 +60,13 @@ TEST_F(ApplicationTest, LoadBuildsTheControlsFromTheDescriptionBeforeOnCreate) {
   EXPECT_EQ(edit.Font.Height, -15);
   EXPECT_EQ(edit.Color, clWindow);
 
-  const PeerState& groupBox = backend.State("GroupBox1");
+  const PeerState& groupBox = backend_.State("GroupBox1");
   EXPECT_EQ(groupBox.Parent, "TestForm");
   EXPECT_EQ(groupBox.Text, "Status");
   EXPECT_EQ(groupBox.Font.Style, FontStyle::Bold);
   EXPECT_EQ(groupBox.Font.Color, clYellow);
 
-  const PeerState& button = backend.State("Button2");
+  const PeerState& button = backend_.State("Button2");
   EXPECT_EQ(button.Text, "Cancel");
   EXPECT_EQ(button.TabOrder, 2);
   EXPECT_EQ(button.Bounds.Width, 75);
@@ -82,7 +92,7 @@ TEST_F(ApplicationTest, DescriptionErrorsAreRaisedByLoad) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    TForm form(*application, row.description);
+    TForm form(*application_, row.description);
     EXPECT_THROW(form.Load(), Exception);
   }
 }
@@ -115,21 +125,21 @@ TEST_F(ApplicationTest, ExceptionLeavingAHandlerIsShownAndStopsThere) {
     SCOPED_TRACE(row.name);
     form.GroupBox1->SetCaption("Status");
     raise = &row.raise;
-    const std::size_t dialogsBefore = backend.Dialogs().size();
-    backend.QueueAnswer(ModalResult::Ok);
+    const std::size_t dialogsBefore = backend_.Dialogs().size();
+    backend_.QueueAnswer(ModalResult::Ok);
 
-    EXPECT_NO_THROW(backend.Click("Button1"));
+    EXPECT_NO_THROW(backend_.Click("Button1"));
 
-    ASSERT_EQ(backend.Dialogs().size(), dialogsBefore + 1);
-    const DialogRequest& shown = backend.Dialogs().back().Request;
+    ASSERT_EQ(backend_.Dialogs().size(), dialogsBefore + 1);
+    const DialogRequest& shown = backend_.Dialogs().back().Request;
     EXPECT_EQ(shown.Text, row.shown);
     EXPECT_EQ(shown.Kind, DialogKind::Stop);
-    EXPECT_EQ(shown.Title, application->Title());
+    EXPECT_EQ(shown.Title, application_->Title());
     ASSERT_EQ(shown.Buttons.size(), 1u);
     EXPECT_EQ(shown.Buttons[0].Caption, "OK");
     EXPECT_EQ(shown.Buttons[0].Result, ModalResult::Ok);
     EXPECT_EQ(shown.DefaultResult, ModalResult::Ok);
-    EXPECT_EQ(backend.State("GroupBox1").Text, "Working") << "nothing done before is undone";
+    EXPECT_EQ(backend_.State("GroupBox1").Text, "Working") << "nothing done before is undone";
   }
 }
 
@@ -138,18 +148,18 @@ TEST_F(ApplicationTest, ExceptionInOnCreateIsShownAndTheFormIsStillCreatedAndRun
     form.Edit1->SetText("C:\\Kestu");
     throw Exception("Out of window resources");
   };
-  backend.QueueAnswer(ModalResult::Ok);
+  backend_.QueueAnswer(ModalResult::Ok);
   TTestForm& form = CreateTestForm();
 
-  ASSERT_EQ(backend.Dialogs().size(), 1u);
-  EXPECT_EQ(backend.Dialogs()[0].Request.Text, "Out of window resources.");
-  EXPECT_EQ(application->MainForm(), &form);
-  EXPECT_EQ(backend.State("Edit1").Text, "C:\\Kestu");
+  ASSERT_EQ(backend_.Dialogs().size(), 1u);
+  EXPECT_EQ(backend_.Dialogs()[0].Request.Text, "Out of window resources.");
+  EXPECT_EQ(application_->MainForm(), &form);
+  EXPECT_EQ(backend_.State("Edit1").Text, "C:\\Kestu");
 
-  backend.Post([&] { backend.Click("Button2"); });
-  application->Run();
-  EXPECT_TRUE(backend.State("TestForm").Shown);
-  EXPECT_TRUE(backend.QuitCalled());
+  backend_.Post([&] { backend_.Click("Button2"); });
+  application_->Run();
+  EXPECT_TRUE(backend_.State("TestForm").Shown);
+  EXPECT_TRUE(backend_.QuitCalled());
 }
 
 TEST_F(ApplicationTest, ClosingTheMainFormEndsTheMessageLoop) {
@@ -186,12 +196,12 @@ TEST_F(ApplicationTest, ClosingAnotherFormOnlyHidesIt) {
     explicit TSecondForm(TApplication& application, const FormDescription& description)
         : TForm(application, description) {}
   };
-  TSecondForm second(*application, secondDescription);
+  TSecondForm second(*application_, secondDescription);
   second.Load();
   second.Show();
   second.Close();
-  EXPECT_FALSE(application->Terminated());
-  EXPECT_FALSE(backend.State("SecondForm").Visible);
+  EXPECT_FALSE(application_->Terminated());
+  EXPECT_FALSE(backend_.State("SecondForm").Visible);
 }
 
 // Run registers the forms' destruction last, so it runs before the exit steps
@@ -199,19 +209,19 @@ TEST_F(ApplicationTest, ClosingAnotherFormOnlyHidesIt) {
 TEST_F(ApplicationTest, ExitStepsDestroyTheFormsBeforeEarlierUnitsShutDown) {
   std::vector<std::string> steps;
   AddExitProc([&] {
-    steps.push_back(backend.HasPeer("TestForm") ? "unit with the window alive" : "unit");
+    steps.push_back(backend_.HasPeer("TestForm") ? "unit with the window alive" : "unit");
   });
   CreateTestForm();
-  backend.Post([&] { backend.Click("Button2"); });
-  application->Run();
-  EXPECT_TRUE(backend.HasPeer("Button1"));
+  backend_.Post([&] { backend_.Click("Button2"); });
+  application_->Run();
+  EXPECT_TRUE(backend_.HasPeer("Button1"));
 
   AddExitProc([&] { steps.push_back("registered after Run"); });
   RunExitProcs();
 
-  EXPECT_FALSE(backend.HasPeer("TestForm"));
-  EXPECT_FALSE(backend.HasPeer("Button1"));
-  EXPECT_EQ(application->MainForm(), nullptr);
+  EXPECT_FALSE(backend_.HasPeer("TestForm"));
+  EXPECT_FALSE(backend_.HasPeer("Button1"));
+  EXPECT_EQ(application_->MainForm(), nullptr);
   EXPECT_EQ(steps, (std::vector<std::string>{"registered after Run", "unit"}));
 }
 
@@ -250,9 +260,9 @@ TEST(DefaultApplicationTitle, FileNameWithoutFolderOrExtensionInMixedCase) {
 
 TEST_F(ApplicationTest, TitleAndIconReachTheBackend) {
   // This test program's file name gives the title.
-  EXPECT_EQ(application->Title(), "vcl_tests");
-  EXPECT_EQ(backend.ApplicationTitle(), "vcl_tests");
-  EXPECT_EQ(Application, application.get());
+  EXPECT_EQ(application_->Title(), "vcl_tests");
+  EXPECT_EQ(backend_.ApplicationTitle(), "vcl_tests");
+  EXPECT_EQ(Application, application_.get());
 
   RegisterIcon("MAINICON", IconImage{32, 32, std::vector<std::uint32_t>(32 * 32, 0xFFFFFFFF)});
   headless::HeadlessBackend withIcon;
@@ -265,8 +275,8 @@ TEST_F(ApplicationTest, TitleAndIconReachTheBackend) {
 TEST_F(ApplicationTest, MessageBeepReachesTheBackend) {
   MessageBeep(MB_OK);
   MessageBeep(MB_ICONHAND);
-  EXPECT_EQ(backend.Beeps(), (std::vector<unsigned int>{MB_OK, MB_ICONHAND}));
+  EXPECT_EQ(backend_.Beeps(), (std::vector<unsigned int>{MB_OK, MB_ICONHAND}));
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl

@@ -9,7 +9,7 @@
 
 #include "tests/support/TempPrefix.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 
 namespace fs = std::filesystem;
 
@@ -27,4 +27,4 @@ class TemporaryPrefixTest : public ::testing::Test {
   std::optional<testing_support::TempPrefix> prefix_;
 };
 
-}  // namespace vcl::testing
+}  // namespace testing_vcl

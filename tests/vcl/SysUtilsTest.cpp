@@ -5,13 +5,15 @@
 #include <fstream>
 
 #include "platform/vcl/SysUtils.h"
-#include "tests/vcl/temporary_prefix.h"
+#include "tests/vcl/TemporaryPrefix.h"
 
-namespace vcl {
+namespace testing_vcl {
 namespace {
 
+using vcl::FileExists;
+using vcl::SysErrorMessage;
+
 namespace fs = std::filesystem;
-using testing::TemporaryPrefixTest;
 
 TEST_F(TemporaryPrefixTest, FileExistsOnlyForAnEntryThatIsNotAFolder) {
   std::ofstream(driveC_ / "read_me.txt") << "text";
@@ -46,4 +48,4 @@ TEST(SysErrorMessage, SystemTextWithoutItsLineEnd) {
 }
 
 }  // namespace
-}  // namespace vcl
+}  // namespace testing_vcl

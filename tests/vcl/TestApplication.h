@@ -12,7 +12,27 @@
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
+
+using vcl::BorderStyle;
+using vcl::ComponentKind;
+using vcl::DialogRequest;
+using vcl::FontStyle;
+using vcl::FormDescription;
+using vcl::Position;
+using vcl::RunExitProcs;
+using vcl::TApplication;
+using vcl::TButton;
+using vcl::TEdit;
+using vcl::TForm;
+using vcl::TGroupBox;
+using vcl::TObject;
+using vcl::clBlack;
+using vcl::clGreen;
+using vcl::clWindow;
+using vcl::clWindowText;
+using vcl::clYellow;
+namespace headless = vcl::headless;
 
 inline const FormDescription& TestFormDescription() {
   static const FormDescription description{
@@ -106,21 +126,21 @@ class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Script() = {};
-    backend.SetUnexpectedDialogHandler([](const DialogRequest& request) {
+    backend_.SetUnexpectedDialogHandler([](const DialogRequest& request) {
       ADD_FAILURE() << "unexpected dialog \"" << request.Title << "\": " << request.Text;
     });
-    application = std::make_unique<TApplication>(backend);
+    application_ = std::make_unique<TApplication>(backend_);
   }
   void TearDown() override {
-    application.reset();
+    application_.reset();
     RunExitProcs();  // what a Run left registered
     Script() = {};
   }
 
-  TTestForm& CreateTestForm() { return *application->CreateForm<TTestForm>(); }
+  TTestForm& CreateTestForm() { return *application_->CreateForm<TTestForm>(); }
 
-  headless::HeadlessBackend backend;
-  std::unique_ptr<TApplication> application;
+  headless::HeadlessBackend backend_;
+  std::unique_ptr<TApplication> application_;
 };
 
-}  // namespace vcl::testing
+}  // namespace testing_vcl

@@ -2,9 +2,9 @@
 // reach them through the same event path as a real window.
 #include <gtest/gtest.h>
 
-#include "tests/vcl/test_application.h"
+#include "tests/vcl/TestApplication.h"
 
-namespace vcl::testing {
+namespace testing_vcl {
 namespace {
 
 using headless::PeerState;
@@ -13,9 +13,9 @@ class ControlsTest : public ApplicationTest {
  protected:
   void SetUp() override {
     ApplicationTest::SetUp();
-    form = &CreateTestForm();
+    form_ = &CreateTestForm();
   }
-  TTestForm* form = nullptr;
+  TTestForm* form_ = nullptr;
 };
 
 TEST_F(ControlsTest, EveryChangeReachesThePeerAtOnce) {
@@ -49,8 +49,8 @@ TEST_F(ControlsTest, EveryChangeReachesThePeerAtOnce) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    row.change(*form);
-    EXPECT_TRUE(row.holds(backend.State(row.peer)));
+    row.change(*form_);
+    EXPECT_TRUE(row.holds(backend_.State(row.peer)));
   }
 }
 
@@ -92,33 +92,33 @@ TEST_F(ControlsTest, ActionsTheUserCannotReachAreIgnoredAndRecorded) {
 }
 
 TEST_F(ControlsTest, ReachableActionsRunThroughTheControl) {
-  backend.Type("Edit1", "D:\\Cal\\");
-  EXPECT_EQ(form->Edit1->Text(), "D:\\Cal\\") << "the user's text is what the program reads";
+  backend_.Type("Edit1", "D:\\Cal\\");
+  EXPECT_EQ(form_->Edit1->Text(), "D:\\Cal\\") << "the user's text is what the program reads";
 
-  form->Button1->SetEnabled(false);
-  form->Button1->SetEnabled(true);
-  backend.Click("Button1");
-  EXPECT_EQ(form->calls, (std::vector<std::string>{"FormCreate", "Button1Click"}));
-  EXPECT_TRUE(backend.IgnoredActions().empty());
+  form_->Button1->SetEnabled(false);
+  form_->Button1->SetEnabled(true);
+  backend_.Click("Button1");
+  EXPECT_EQ(form_->calls, (std::vector<std::string>{"FormCreate", "Button1Click"}));
+  EXPECT_TRUE(backend_.IgnoredActions().empty());
 }
 
 TEST_F(ControlsTest, EachRepaintRecordsEveryControlsTextAtThatMoment) {
-  form->Edit1->SetText("|||||||||||");
-  form->Repaint();
-  form->Edit1->SetText("|||||||||||||||||||||||||||||||||");
-  form->GroupBox1->SetCaption("Please wait");
-  form->Repaint();
+  form_->Edit1->SetText("|||||||||||");
+  form_->Repaint();
+  form_->Edit1->SetText("|||||||||||||||||||||||||||||||||");
+  form_->GroupBox1->SetCaption("Please wait");
+  form_->Repaint();
 
-  ASSERT_EQ(backend.Repaints().size(), 2u);
-  const auto& first = backend.Repaints()[0];
+  ASSERT_EQ(backend_.Repaints().size(), 2u);
+  const auto& first = backend_.Repaints()[0];
   EXPECT_EQ(first.Form, "TestForm");
   EXPECT_EQ(first.Texts.at("Edit1"), "|||||||||||");
   EXPECT_EQ(first.Texts.at("GroupBox1"), "Status");
   EXPECT_EQ(first.Texts.at("Button2"), "Cancel");
-  const auto& second = backend.Repaints()[1];
+  const auto& second = backend_.Repaints()[1];
   EXPECT_EQ(second.Texts.at("Edit1").size(), 33u);
   EXPECT_EQ(second.Texts.at("GroupBox1"), "Please wait");
 }
 
 }  // namespace
-}  // namespace vcl::testing
+}  // namespace testing_vcl
