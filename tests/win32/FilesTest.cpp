@@ -25,7 +25,7 @@ class FilesTest : public ::testing::Test {
   FilesTest() { SetLastError(0); }
   ~FilesTest() override { win32::SetCopyFaultForTesting({}); }
 
-  fs::path C(const fs::path& relative) const { return prefix.DriveC() / relative; }
+  fs::path C(const fs::path& relative) const { return prefix_.DriveC() / relative; }
   // Names of the entries in a folder, hidden ones included.
   static std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -34,7 +34,7 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
-  TempPrefix prefix;
+  TempPrefix prefix_;
 };
 
 TEST_F(FilesTest, CreateDirectoryReportsEachOutcomeByItsCode) {
@@ -217,8 +217,8 @@ TEST_F(FilesTest, FindFirstFileMatchesAsWindowsWildcardsDo) {
       {"a trailing forward slash", "C:/dir/sub/", {}, ERROR_FILE_NOT_FOUND},
       {"the folder without it is found", "C:\\dir\\sub", {"sub"}, 0},
   };
-  WriteFile(prefix.Base() / "d-drive" / "only.txt", "x");
-  prefix.MapDrive('d', prefix.Base() / "d-drive");
+  WriteFile(prefix_.Base() / "d-drive" / "only.txt", "x");
+  prefix_.MapDrive('d', prefix_.Base() / "d-drive");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     DWORD error = 0;
@@ -268,7 +268,7 @@ TEST_F(FilesTest, WindowsDirectoryComesFromTheSystemHiveOrDefaults) {
   EXPECT_EQ(GetWindowsDirectoryA(buffer, sizeof buffer), 10u);
   EXPECT_STREQ(buffer, "C:\\windows");
 
-  prefix.SetWindowsDirectory("D:\\WINNT");
+  prefix_.SetWindowsDirectory("D:\\WINNT");
   EXPECT_EQ(GetWindowsDirectoryA(buffer, sizeof buffer), 8u);
   EXPECT_STREQ(buffer, "D:\\WINNT");
 
@@ -280,7 +280,7 @@ TEST_F(FilesTest, WindowsDirectoryComesFromTheSystemHiveOrDefaults) {
 
 TEST_F(FilesTest, ModuleFileNameIsTheProgramOnItsMappedDrive) {
   const fs::path program = fs::read_symlink("/proc/self/exe");
-  prefix.MapDrive('a', program.parent_path());
+  prefix_.MapDrive('a', program.parent_path());
   char buffer[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   EXPECT_EQ(std::string(buffer, length), "A:\\" + program.filename().string());

@@ -16,12 +16,12 @@ namespace {
 class PathsTest : public ::testing::Test {
  protected:
   PathsTest() {
-    fs::create_directories(prefix.DriveC() / "work" / "sub");
-    prefix.MapDrive('d', prefix.Base() / "d-drive");
-    prefix.MapShare("server", "share", prefix.Base() / "share");
-    prefix.Enter(prefix.DriveC() / "work" / "sub");
+    fs::create_directories(prefix_.DriveC() / "work" / "sub");
+    prefix_.MapDrive('d', prefix_.Base() / "d-drive");
+    prefix_.MapShare("server", "share", prefix_.Base() / "share");
+    prefix_.Enter(prefix_.DriveC() / "work" / "sub");
   }
-  TempPrefix prefix;
+  TempPrefix prefix_;
 };
 
 TEST_F(PathsTest, ResolvesEveryFormToItsFullWindowsPath) {
@@ -81,10 +81,10 @@ TEST_F(PathsTest, RefusesInvalidNamesLongPathsAndUnmappedDrives) {
 }
 
 TEST_F(PathsTest, LooksUpExistingEntriesWithoutRegardToCase) {
-  WriteFile(prefix.DriveC() / "Kestu" / "Read_Me.TXT", "x");
+  WriteFile(prefix_.DriveC() / "Kestu" / "Read_Me.TXT", "x");
   win32::ResolvedPath resolved;
   ASSERT_EQ(win32::ResolvePath("c:\\KESTU\\read_me.txt", resolved), ERROR_SUCCESS);
-  EXPECT_EQ(resolved.host, prefix.Root() / "dosdevices" / "c:" / "Kestu" / "Read_Me.TXT");
+  EXPECT_EQ(resolved.host, prefix_.Root() / "dosdevices" / "c:" / "Kestu" / "Read_Me.TXT");
   EXPECT_TRUE(resolved.parentExists);
 
   // A new name keeps the case it was given; a missing folder on the way is told.
@@ -94,8 +94,8 @@ TEST_F(PathsTest, LooksUpExistingEntriesWithoutRegardToCase) {
 }
 
 TEST_F(PathsTest, ExactMatchWinsOverOtherCases) {
-  WriteFile(prefix.DriveC() / "file.txt", "lower");
-  WriteFile(prefix.DriveC() / "FILE.TXT", "upper");
+  WriteFile(prefix_.DriveC() / "file.txt", "lower");
+  WriteFile(prefix_.DriveC() / "FILE.TXT", "upper");
   for (const char* name : {"file.txt", "FILE.TXT"}) {
     SCOPED_TRACE(name);
     win32::ResolvedPath resolved;
@@ -105,7 +105,7 @@ TEST_F(PathsTest, ExactMatchWinsOverOtherCases) {
 }
 
 TEST_F(PathsTest, ConvertsNamesBetweenTheAnsiCodePageAndUtf8) {
-  WriteFile(prefix.DriveC() / "Caf\xC3\xA9" / "\xE2\x82\xAC.txt", "x");  // Café/€.txt on the host
+  WriteFile(prefix_.DriveC() / "Caf\xC3\xA9" / "\xE2\x82\xAC.txt", "x");  // Café/€.txt on the host
   win32::ResolvedPath resolved;
   ASSERT_EQ(win32::ResolvePath("C:\\CAF\xC9\\\x80.TXT", resolved), ERROR_SUCCESS);  // 1252 bytes
   EXPECT_TRUE(fs::exists(resolved.host));
@@ -119,9 +119,9 @@ TEST_F(PathsTest, MapsHostPathsToTheClosestDrive) {
     fs::path host;
     std::string windows;
   } rows[] = {
-      {"inside drive C", prefix.DriveC() / "work" / "sub", "C:\\work\\sub"},
-      {"drive root", prefix.Base() / "d-drive", "D:\\"},
-      {"a deeper drive wins over Z:", prefix.Base() / "d-drive" / "x", "D:\\x"},
+      {"inside drive C", prefix_.DriveC() / "work" / "sub", "C:\\work\\sub"},
+      {"drive root", prefix_.Base() / "d-drive", "D:\\"},
+      {"a deeper drive wins over Z:", prefix_.Base() / "d-drive" / "x", "D:\\x"},
       {"anything else is on Z:", "/usr/bin", "Z:\\usr\\bin"},
       // What the program's own path reads as, which the installer compares with the target typed.
       {"a colon and a question mark stay", "/media/CD: KESTU/a?b/setup", "Z:\\media\\CD: KESTU\\a?b\\setup"},

@@ -43,7 +43,7 @@ class ReplacementTest : public ::testing::Test {
     win32::SetTemporaryFilesForTesting(win32::TemporaryFiles::UnnamedWherePossible);
   }
 
-  fs::path C(const fs::path& relative) const { return prefix.DriveC() / relative; }
+  fs::path C(const fs::path& relative) const { return prefix_.DriveC() / relative; }
   std::vector<std::string> Temporaries() const { return TemporariesIn(SnapshotOf(C("dst"))); }
   static std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -59,7 +59,7 @@ class ReplacementTest : public ::testing::Test {
     return true;
   }
 
-  testing_support::TempPrefix prefix;
+  testing_support::TempPrefix prefix_;
 };
 
 // A process of its own that copies C:\src\big.bin onto C:\dst\big.bin and
@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, LeftoverTest, ::testing::ValuesIn(kLeftoverRows),
 // --- Flags and modes ----------------------------------------------------------
 
 TEST_F(ReplacementTest, EveryFileOfACopyIsOpenedCloseOnExec) {
-  const std::string base = fs::canonical(prefix.Base()).string();
+  const std::string base = fs::canonical(prefix_.Base()).string();
   std::vector<std::pair<std::string, bool>> seen;  // target, close-on-exec
   win32::SetCopyFaultForTesting({[&](std::uint64_t) {
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
