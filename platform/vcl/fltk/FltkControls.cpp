@@ -28,10 +28,7 @@ class ButtonPeerImpl : public Peer<ButtonPeer> {
   Fl_Widget& Widget() override { return *button_; }
   void Apply() override {
     WidgetPeer::Apply();
-    button_->labelfont(ToFlFont(Font()));
-    button_->labelsize(ToFlFontSize(Font().Height, Context().Scale));
-    button_->labelcolor(ToFlColor(Font().Color));
-    button_->color(ToFlColor(HasColor() ? Color() : clBtnFace));
+    ApplyLabelStyle(*button_, Style(clBtnFace));
   }
   void SetCaption(const std::string& caption) override { button_->SetCaption(ToUtf8(caption)); }
 
@@ -64,10 +61,7 @@ class GroupBoxPeerImpl : public Peer<GroupBoxPeer>, public FltkContainer {
   void Apply() override {
     // Children sit at window coordinates in FLTK: moving the box moves them.
     WidgetPeer::Apply();
-    group_->labelfont(ToFlFont(Font()));
-    group_->labelsize(ToFlFontSize(Font().Height, Context().Scale));
-    group_->labelcolor(ToFlColor(Font().Color));
-    group_->color(ToFlColor(HasColor() ? Color() : clBtnFace));
+    ApplyLabelStyle(*group_, Style(clBtnFace));
     for (WidgetPeer* peer : Context().Peers)
       if (peer->Parent() == this) peer->Apply();
   }
@@ -100,10 +94,7 @@ class EditPeerImpl : public Peer<EditPeer> {
   Fl_Widget& Widget() override { return *input_; }
   void Apply() override {
     WidgetPeer::Apply();
-    input_->textfont(ToFlFont(Font()));
-    input_->textsize(ToFlFontSize(Font().Height, Context().Scale));
-    input_->textcolor(ToFlColor(Font().Color));
-    input_->color(ToFlColor(HasColor() ? Color() : clWindow));
+    ApplyInputStyle(*input_, Style(clWindow));
   }
   void SetText(const std::string& text) override {
     const std::string utf8 = ToUtf8(text);

@@ -189,7 +189,7 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
       window_->size_range(width, height, width, height);
     else
       window_->size_range(1, 1);
-    window_->color(ToFlColor(HasColor() ? Color() : clBtnFace));
+    window_->color(FaceColor(clBtnFace));
     window_->redraw();
   }
 

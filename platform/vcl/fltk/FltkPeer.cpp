@@ -67,6 +67,14 @@ void WidgetPeer::Apply() {
   Widget().redraw();
 }
 
+Fl_Color WidgetPeer::FaceColor(TColor byDefault) const {
+  return ToFlColor(hasColor_ ? color_ : byDefault);
+}
+
+TextStyle WidgetPeer::Style(TColor faceByDefault) const {
+  return ToTextStyle(font_, context_->Scale, FaceColor(faceByDefault));
+}
+
 bool WidgetPeer::CanFocus() {
   if (!TakesFocus()) return false;
   for (WidgetPeer* peer = this; peer && peer->parent_; peer = peer->parent_)

@@ -10,6 +10,7 @@
 #include <FL/Fl_Widget.H>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/fltk/FltkStyle.h"
 
 class Fl_Group;
 class Fl_Window;
@@ -60,10 +61,11 @@ class WidgetPeer {
   void StoreVisible(bool visible);
   void StoreEnabled(bool enabled);
   FormContext& Context() { return *context_; }
-  const TFont& Font() const { return font_; }
-  TColor Color() const { return color_; }
-  bool HasColor() const { return hasColor_; }
   const Bounds& DesignBounds() const { return bounds_; }
+  // The colour set on the control, else the face colour its kind has by default.
+  Fl_Color FaceColor(TColor byDefault) const;
+  // The control's font at the form's scale, on its face colour.
+  TextStyle Style(TColor faceByDefault) const;
 
  private:
   std::shared_ptr<FormContext> context_;
