@@ -37,11 +37,10 @@ class ButtonPeerImpl : public Peer<ButtonPeer> {
   CaptionButton* button_ = nullptr;
 };
 
-class GroupBoxPeerImpl : public Peer<GroupBoxPeer>, public FltkContainer {
+class GroupBoxPeerImpl : public Container<GroupBoxPeer> {
  public:
   GroupBoxPeerImpl(FltkContainer& parent, const std::string& name)
-      : Peer<GroupBoxPeer>(parent.SharedContext(), &parent.AsWidgetPeer(), name),
-        context_(parent.SharedContext()) {
+      : Container<GroupBoxPeer>(parent.SharedContext(), &parent.AsWidgetPeer(), name) {
     Fl_Group::current(nullptr);
     group_ = new FramedGroup(0, 0, 10, 10);
     AdoptWidget();
@@ -54,9 +53,6 @@ class GroupBoxPeerImpl : public Peer<GroupBoxPeer>, public FltkContainer {
 
   Fl_Widget& Widget() override { return *group_; }
   Fl_Group* ChildGroup() override { return group_; }
-  bool TakesFocus() const override { return false; }
-  WidgetPeer& AsWidgetPeer() override { return *this; }
-  std::shared_ptr<FormContext> SharedContext() override { return context_; }
 
   void Apply() override {
     // Children sit at window coordinates in FLTK: moving the box moves them.
@@ -68,7 +64,6 @@ class GroupBoxPeerImpl : public Peer<GroupBoxPeer>, public FltkContainer {
   void SetCaption(const std::string& caption) override { group_->SetCaption(ToUtf8(caption)); }
 
  private:
-  std::shared_ptr<FormContext> context_;
   FramedGroup* group_ = nullptr;
 };
 

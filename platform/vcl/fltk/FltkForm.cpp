@@ -157,31 +157,28 @@ class FormWindow : public Fl_Double_Window {
   FormEvents& events_;
 };
 
-class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
+class FormPeerImpl : public Container<FormPeer> {
  public:
   FormPeerImpl(std::shared_ptr<FormContext> context, const std::string& name, FormEvents& events)
-      : Peer<FormPeer>(context, nullptr, name), context_(std::move(context)) {
+      : Container<FormPeer>(std::move(context), nullptr, name) {
     Fl_Group::current(nullptr);
-    window_ = new FormWindow(*context_, events);
-    context_->Window = window_;
+    window_ = new FormWindow(Context(), events);
+    Context().Window = window_;
     liveForms.push_back(this);
   }
   ~FormPeerImpl() override {
     liveForms.erase(std::remove(liveForms.begin(), liveForms.end(), this), liveForms.end());
     window_->hide();
     RemoveAllChildren(*window_);
-    context_->Window = nullptr;
-    DeleteWidget(window_, *context_);
+    Context().Window = nullptr;
+    DeleteWidget(window_, Context());
   }
 
   Fl_Widget& Widget() override { return *window_; }
   Fl_Group* ChildGroup() override { return window_; }
-  bool TakesFocus() const override { return false; }
-  WidgetPeer& AsWidgetPeer() override { return *this; }
-  std::shared_ptr<FormContext> SharedContext() override { return context_; }
 
   void Apply() override {
-    const double scale = context_->Scale;
+    const double scale = Context().Scale;
     const int width = std::max(1, Scaled(clientWidth_, scale));
     const int height = std::max(1, Scaled(clientHeight_, scale));
     window_->size(width, height);
@@ -214,8 +211,8 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
   void SetPosition(Position position) override { position_ = position; }
   void SetMetrics(const FormMetrics& metrics) override {
     const int designed = metrics.PixelsPerInch > 0 ? metrics.PixelsPerInch : 96;
-    context_->Scale = ScreenPixelsPerInch() / designed;
-    Relayout(*context_);
+    Context().Scale = ScreenPixelsPerInch() / designed;
+    Relayout(Context());
   }
 
   void Show() override {
@@ -232,7 +229,7 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
     if (borderStyle_ == BorderStyle::Dialog) SetDialogFrameHints(*window_);
     if (!placed) CentreShown(*window_, CentredPlacement());
     FocusReasonScope reason(FocusReason::FirstActivation);
-    FocusFirst(*context_);
+    FocusFirst(Context());
   }
   void Hide() override { window_->hide(); }
   void Repaint() override {
@@ -268,10 +265,10 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
     ScreenArea work;
     Fl::screen_work_area(work.Left, work.Top, work.Width, work.Height, 0);
     const FrameExtents frame = KnownFrameExtents(Frame()).value_or(kAssumedFrame);
-    const double scale = FittingScale(context_->Scale, clientWidth_, clientHeight_, work, frame);
-    if (scale >= context_->Scale) return;
-    context_->Scale = scale;
-    Relayout(*context_);
+    const double scale = FittingScale(Context().Scale, clientWidth_, clientHeight_, work, frame);
+    if (scale >= Context().Scale) return;
+    Context().Scale = scale;
+    Relayout(Context());
   }
 
   // False where the window is still to be centred once its frame is known.
@@ -284,7 +281,6 @@ class FormPeerImpl : public Peer<FormPeer>, public FltkContainer {
     return PlaceCentred(*window_, CentredPlacement());
   }
 
-  std::shared_ptr<FormContext> context_;
   FormWindow* window_ = nullptr;
   int clientWidth_ = 0;
   int clientHeight_ = 0;

@@ -61,6 +61,7 @@ class WidgetPeer {
   void StoreVisible(bool visible);
   void StoreEnabled(bool enabled);
   FormContext& Context() { return *context_; }
+  const std::shared_ptr<FormContext>& SharedFormContext() const { return context_; }
   const Bounds& DesignBounds() const { return bounds_; }
   // The colour set on the control, else the face colour its kind has by default.
   Fl_Color FaceColor(TColor byDefault) const;
@@ -107,6 +108,17 @@ class FltkContainer {
   virtual ~FltkContainer() = default;
   virtual WidgetPeer& AsWidgetPeer() = 0;
   virtual std::shared_ptr<FormContext> SharedContext() = 0;
+};
+
+// The common part of the peers children are created in, the form and the
+// group box: they hold their children's group and never take the focus.
+template <class Interface>
+class Container : public Peer<Interface>, public FltkContainer {
+ public:
+  using Peer<Interface>::Peer;
+  bool TakesFocus() const override { return false; }
+  WidgetPeer& AsWidgetPeer() override { return *this; }
+  std::shared_ptr<FormContext> SharedContext() override { return this->SharedFormContext(); }
 };
 
 // The FLTK container behind a parent the class library passes; throws
