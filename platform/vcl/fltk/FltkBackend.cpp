@@ -11,8 +11,9 @@
 #include <FL/fl_ask.H>
 
 #include "platform/vcl/fltk/CarriedFaces.h"
+#include "platform/vcl/fltk/FltkControls.h"
 #include "platform/vcl/fltk/FltkDialog.h"
-#include "platform/vcl/fltk/FltkPeers.h"
+#include "platform/vcl/fltk/FltkForm.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 
 namespace vcl::fltk {

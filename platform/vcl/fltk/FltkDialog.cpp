@@ -276,10 +276,7 @@ ModalResult RunModalDialog(const DialogRequest& request) {
   for (const DialogButton& entry : request.Buttons) {
     auto* button = new CaptionButton(buttonLeft, buttonTop, px(kButtonWidth), px(kButtonHeight));
     button->SetCaption(ToUtf8(entry.Caption));
-    button->labelfont(FL_HELVETICA);
-    button->labelsize(fontSize);
-    button->labelcolor(FL_BLACK);
-    button->color(kFaceColor);
+    ApplyLabelStyle(*button, {FL_HELVETICA, fontSize, FL_BLACK, kFaceColor});
     dialog.AddButton(button, entry.Result);
     buttonLeft += px(kButtonWidth) + px(kButtonGap);
   }

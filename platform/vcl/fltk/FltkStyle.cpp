@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Input_.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
@@ -56,6 +57,24 @@ int ToFlFontSize(int height, double scale) {
 }
 
 int Scaled(int value, double scale) { return static_cast<int>(std::lround(value * scale)); }
+
+TextStyle ToTextStyle(const TFont& font, double scale, Fl_Color faceColor) {
+  return {ToFlFont(font), ToFlFontSize(font.Height, scale), ToFlColor(font.Color), faceColor};
+}
+
+void ApplyLabelStyle(Fl_Widget& widget, const TextStyle& style) {
+  widget.labelfont(style.Font);
+  widget.labelsize(style.Size);
+  widget.labelcolor(style.TextColor);
+  widget.color(style.FaceColor);
+}
+
+void ApplyInputStyle(Fl_Input_& input, const TextStyle& style) {
+  input.textfont(style.Font);
+  input.textsize(style.Size);
+  input.textcolor(style.TextColor);
+  input.color(style.FaceColor);
+}
 
 Point CentredClientOrigin(const ScreenArea& area, int width, int height, const FrameExtents& frame) {
   const int outerWidth = width + frame.Left + frame.Right;

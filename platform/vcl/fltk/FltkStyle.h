@@ -10,6 +10,8 @@
 
 #include "platform/vcl/Graphics.h"
 
+class Fl_Input_;
+class Fl_Widget;
 class Fl_Window;
 
 namespace vcl::fltk {
@@ -30,6 +32,22 @@ int ToFlFontSize(int height, double scale);
 
 // A design value scaled to the screen, rounded as the form scaling rounds.
 int Scaled(int value, double scale);
+
+// How a control draws its text, in FLTK's terms: face, size and colour of
+// the text, and the colour of the control's face behind it.
+struct TextStyle {
+  Fl_Font Font = FL_HELVETICA;
+  Fl_Fontsize Size = 14;
+  Fl_Color TextColor = FL_BLACK;
+  Fl_Color FaceColor = FL_BACKGROUND_COLOR;
+};
+// A control's font laid out at the form's metrics, drawn at the scale to the
+// screen on the face colour given.
+TextStyle ToTextStyle(const TFont& font, double scale, Fl_Color faceColor);
+// Styles the label a widget draws as its caption, and its face.
+void ApplyLabelStyle(Fl_Widget& widget, const TextStyle& style);
+// Styles the text typed into an input, and its face.
+void ApplyInputStyle(Fl_Input_& input, const TextStyle& style);
 
 // Opens FLTK's connection to the X display of that name (DISPLAY's) as
 // FLTK's own opening would, but without ending the process where there is

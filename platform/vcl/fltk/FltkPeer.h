@@ -1,5 +1,6 @@
-// The peers of the FLTK backend: one FLTK widget each, placed and styled from
-// the state the class library pushes. Internal to the FLTK backend.
+// What every peer of the FLTK backend shares, the form's and the controls':
+// one FLTK widget each, placed and styled from the state the class library
+// pushes. Internal to the FLTK backend.
 #pragma once
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <FL/Fl_Widget.H>
 
 #include "platform/vcl/Backend.h"
+#include "platform/vcl/fltk/FltkStyle.h"
 
 class Fl_Group;
 class Fl_Window;
@@ -24,16 +26,6 @@ struct FormContext {
   Fl_Window* Window = nullptr;
   std::vector<WidgetPeer*> Peers;  // in creation order
   Fl_Widget* LastFocus = nullptr;  // the control that had the focus last
-
-  // Places, sizes and styles every peer anew (after a scale or parent change).
-  void Relayout();
-  // The controls that Tab visits, in tab order; only those that can take the focus.
-  std::vector<WidgetPeer*> FocusOrder() const;
-  enum class Direction { Forward, Backward };
-  // Moves the focus to the next (Forward) or previous control in tab order.
-  void Navigate(Direction direction);
-  // Gives the focus to the first control in tab order.
-  void FocusFirst();
 };
 
 // The FLTK side of one control: design bounds relative to the parent, font,
@@ -69,10 +61,12 @@ class WidgetPeer {
   void StoreVisible(bool visible);
   void StoreEnabled(bool enabled);
   FormContext& Context() { return *context_; }
-  const TFont& Font() const { return font_; }
-  TColor Color() const { return color_; }
-  bool HasColor() const { return hasColor_; }
+  const std::shared_ptr<FormContext>& SharedFormContext() const { return context_; }
   const Bounds& DesignBounds() const { return bounds_; }
+  // The colour set on the control, else the face colour its kind has by default.
+  Fl_Color FaceColor(TColor byDefault) const;
+  // The control's font at the form's scale, on its face colour.
+  TextStyle Style(TColor faceByDefault) const;
 
  private:
   std::shared_ptr<FormContext> context_;
@@ -86,6 +80,28 @@ class WidgetPeer {
   int tabOrder_ = 0;
 };
 
+// The common setters of every peer kind.
+template <class Interface>
+class Peer : public Interface, public WidgetPeer {
+ public:
+  using WidgetPeer::WidgetPeer;
+  void SetBounds(const Bounds& bounds) override {
+    StoreBounds(bounds);
+    Apply();
+  }
+  void SetVisible(bool visible) override { StoreVisible(visible); }
+  void SetEnabled(bool enabled) override { StoreEnabled(enabled); }
+  void SetFont(const TFont& font) override {
+    StoreFont(font);
+    Apply();
+  }
+  void SetColor(TColor color) override {
+    StoreColor(color);
+    Apply();
+  }
+  void SetTabOrder(int tabOrder) override { StoreTabOrder(tabOrder); }
+};
+
 // The container peers hand the backend this to create children in.
 class FltkContainer {
  public:
@@ -94,14 +110,26 @@ class FltkContainer {
   virtual std::shared_ptr<FormContext> SharedContext() = 0;
 };
 
-std::unique_ptr<FormPeer> MakeFormPeer(const std::string& name, FormEvents& events);
-std::unique_ptr<ButtonPeer> MakeButtonPeer(ContainerPeer& parent, const std::string& name,
-                                           ButtonEvents& events);
-std::unique_ptr<GroupBoxPeer> MakeGroupBoxPeer(ContainerPeer& parent, const std::string& name);
-std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string& name,
-                                       EditEvents& events);
+// The common part of the peers children are created in, the form and the
+// group box: they hold their children's group and never take the focus.
+template <class Interface>
+class Container : public Peer<Interface>, public FltkContainer {
+ public:
+  using Peer<Interface>::Peer;
+  bool TakesFocus() const override { return false; }
+  WidgetPeer& AsWidgetPeer() override { return *this; }
+  std::shared_ptr<FormContext> SharedContext() override { return this->SharedFormContext(); }
+};
 
-// Applies the application's title (the windows' icon name) to every form.
-void SetFormsIconLabel(const std::string& utf8Title);
+// The FLTK container behind a parent the class library passes; throws
+// std::invalid_argument where it is not one of this backend's.
+FltkContainer& ContainerOf(ContainerPeer& parent);
+
+// Takes the children out of a group without deleting them: each is deleted
+// by its own peer.
+void RemoveAllChildren(Fl_Group& group);
+// Deletes a peer's widget, taken out of its group and forgotten as the form's
+// last focus first.
+void DeleteWidget(Fl_Widget* widget, FormContext& context);
 
 }  // namespace vcl::fltk
