@@ -326,15 +326,26 @@ expect_client_size() {
 }
 
 # What the window manager lets the user do with a window: move and close,
-# neither minimise, maximise nor resize, as the dialog frame asks.
-expect_dialog_frame_actions() {
+# neither minimise, maximise nor resize, as the dialog frame asks. A window
+# manager settles the actions only after it has read the window's hints, a
+# moment after the window is mapped, so the check waits for them to settle.
+dialog_frame_actions() {
   local actions action
-  actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS)
+  actions=$(xprop -id "$1" _NET_WM_ALLOWED_ACTIONS) || { echo "no allowed actions to read"; return 1; }
   for action in MOVE CLOSE; do
-    grep -q "_NET_WM_ACTION_$action\b" <<<"$actions" || fail "$WINDOW_MANAGER does not allow $action: $actions"
+    grep -q "_NET_WM_ACTION_$action\b" <<<"$actions" || { echo "does not allow $action: $actions"; return 1; }
   done
   for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
-    grep -q "_NET_WM_ACTION_$action\b" <<<"$actions" && fail "$WINDOW_MANAGER allows $action: $actions"
+    grep -q "_NET_WM_ACTION_$action\b" <<<"$actions" && { echo "allows $action: $actions"; return 1; }
+  done
+  return 0
+}
+
+expect_dialog_frame_actions() {
+  local deadline=$((SECONDS + E2E_TIMEOUT)) why
+  until why=$(dialog_frame_actions "$1"); do
+    [ "$SECONDS" -ge "$deadline" ] && fail "$WINDOW_MANAGER $why"
+    sleep 0.05
   done
   return 0
 }
