@@ -150,6 +150,17 @@ expect_installed_into() {
   done
 }
 
+# The end of a whole run into C:\Kestu answered Yes at the desktop question:
+# the files, the batch file, both kinds of shortcut, the desktop entries and
+# the finished window.
+expect_whole_install_with_desktop_icon() {
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_installed_into Kestu 'C:\Kestu'
+  expect_desktop_link
+  expect_desktop_entries
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+}
+
 # A run into a new directory, from the press of Install to the desktop
 # question: the information dialog answered with a key, the transfer followed.
 install_into_new() {
@@ -285,11 +296,7 @@ case_fresh_install() {
   screenshot "confirm"
   keys alt+y
   release_final_repaint
-  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-  expect_installed_into Kestu 'C:\Kestu'
-  expect_desktop_link
-  expect_desktop_entries
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  expect_whole_install_with_desktop_icon
   click_close_box "$MAIN_WINDOW"
   expect_exit_code 0
 }
@@ -363,11 +370,7 @@ case_full_run() {
   screenshot "desktop-question"
   keys Return
   release_final_repaint
-  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-  expect_installed_into Kestu 'C:\Kestu'
-  expect_desktop_link
-  expect_desktop_entries
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  expect_whole_install_with_desktop_icon
   "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-finished.png"
   click_control Button3
   expect_exit_code 0

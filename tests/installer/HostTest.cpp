@@ -103,6 +103,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, MediumFolderTest, ::testing::ValuesIn(kMediumFold
 
 // --- A prefix that cannot be made ---------------------------------------------
 
+// A test that points WINEPREFIX elsewhere; the variable is as it was afterwards.
+class OtherPrefixTest : public InstallerTest {
+ protected:
+  // With no drive C, Install says the directory cannot be made.
+  void ExpectInstallFindsNoDriveC() {
+    Install("C:\\Kestu");
+    EXPECT_EQ(backend_.Dialogs().size(), 2u);
+    EXPECT_EQ(backend_.Dialogs().back().Request.Text,
+              "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
+  }
+
+  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
+};
+
 struct PrefixRow {
   const char* name;
   // Sets WINEPREFIX, and returns the folder the message names.
@@ -110,10 +124,7 @@ struct PrefixRow {
   const char* reason;
 };
 
-class UnmadePrefixTest : public InstallerTest, public ::testing::WithParamInterface<PrefixRow> {
- protected:
-  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
-};
+class UnmadePrefixTest : public OtherPrefixTest, public ::testing::WithParamInterface<PrefixRow> {};
 
 TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const PrefixRow& row = GetParam();
@@ -132,10 +143,7 @@ TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
 
   // The program goes on; with no drive C, Install says the directory cannot be made.
   Answer(mrOk);
-  Install("C:\\Kestu");
-  EXPECT_EQ(backend_.Dialogs().size(), 2u);
-  EXPECT_EQ(backend_.Dialogs().back().Request.Text,
-            "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
+  ExpectInstallFindsNoDriveC();
   EXPECT_EQ(SnapshotOf(prefix_.Base()), before);
 }
 
@@ -158,10 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kPrefixRows
 
 // --- Someone else's prefix ---------------------------------------------------------
 
-class ForeignPrefixTest : public InstallerTest {
- protected:
-  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
-};
+class ForeignPrefixTest : public OtherPrefixTest {};
 
 TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThere) {
   // Another user's prefix, laid out as theirs, as sudo ./setup would find it.
@@ -183,19 +188,15 @@ TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThe
   Start();
 
   Answer(mrOk);
-  Install("C:\\Kestu");
-  EXPECT_EQ(backend_.Dialogs().size(), 2u);
-  EXPECT_EQ(backend_.Dialogs().back().Request.Text,
-            "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
+  ExpectInstallFindsNoDriveC();
   // No program group, no folder, no hive: their prefix is as it was.
   EXPECT_EQ(SnapshotOf(prefix_.Base()), before);
 }
 
 // --- HOME unset ------------------------------------------------------------------
 
-class HomeTest : public InstallerTest {
+class HomeTest : public OtherPrefixTest {
  protected:
-  testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
   testing_support::ScopedVariable savedHome_{"HOME"};
 };
 
