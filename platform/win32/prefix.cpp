@@ -20,9 +20,7 @@
 namespace fs = std::filesystem;
 
 namespace win32 {
-namespace {
 
-// A user by name and number, as the password database has them.
 std::string UserName(uid_t uid) {
   std::vector<char> buffer(4096);
   struct passwd entry {};
@@ -33,6 +31,8 @@ std::string UserName(uid_t uid) {
     return number;
   return Utf8ToAnsi(found->pw_name) + " (" + number + ")";
 }
+
+namespace {
 
 // The system's text for a Win32 code, or its number where it has none.
 std::string SystemReason(DWORD code) {
@@ -77,7 +77,8 @@ constexpr const char* kUserHive =
 }  // namespace
 
 fs::path HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  // A relative HOME would put the home into the current folder, the medium.
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
   constexpr std::size_t kLargestEntry = std::size_t{1} << 20;
   std::vector<char> buffer(1024);
   struct passwd entry {};
@@ -88,6 +89,23 @@ fs::path HomeFolder() {
     buffer.resize(buffer.size() * 2);
   if (error != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return {};
   return found->pw_dir;
+}
+
+FolderOwner OwnerOnTheWay(const fs::path& folder) {
+  FolderOwner found;
+  if (folder.empty() || folder.is_relative()) return found;
+  for (fs::path candidate = folder.lexically_normal();; candidate = candidate.parent_path()) {
+    struct stat status {};
+    if (::stat(candidate.c_str(), &status) == 0) {
+      found.folder = candidate;
+      found.owner = status.st_uid;
+      found.ours = status.st_uid == ::geteuid() || (status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0);
+      return found;
+    }
+    // Only a missing folder is looked past: one that cannot be read says nothing of its owner.
+    if (errno != ENOENT && errno != ENOTDIR) return found;
+    if (!candidate.has_relative_path()) return found;
+  }
 }
 
 const Prefix& Prefix::Current() {

@@ -2,6 +2,8 @@
 // Wine prefix (dosdevices links for the drives, drive_c, the registry hives).
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,9 +17,25 @@ struct HostLocation {
   std::filesystem::path belowRoot;
 };
 
-// The user's home folder: HOME, else the one the password database gives, as
-// Wine takes it. Empty where neither names one.
+// The user's home folder: HOME where it is a full path, else the one the
+// password database gives, as Wine takes it. Empty where neither names one.
 std::filesystem::path HomeFolder();
+
+// Who owns what the process would write below a host folder: the folder
+// itself, or where it does not exist yet, the nearest folder on its way
+// that does. Ours where that folder is the process's user's, or the
+// superuser's and sticky (as /tmp is), where whatever is made stays its
+// maker's. A process run by root must not make root's files in a person's home.
+struct FolderOwner {
+  bool ours = false;
+  uid_t owner = 0;
+  std::filesystem::path folder;  // the folder whose owner it is; empty where none could be read
+};
+FolderOwner OwnerOnTheWay(const std::filesystem::path& folder);
+
+// A user by name and number as the password database has them, "name (uid N)",
+// in ANSI; "uid N" where it has no name.
+std::string UserName(uid_t uid);
 
 class Prefix {
  public:
