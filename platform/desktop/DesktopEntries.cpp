@@ -13,6 +13,7 @@
 #include "platform/desktop/PeIcons.h"
 #include "platform/desktop/Png.h"
 #include "platform/registry/hive.h"
+#include "platform/win32/FileDescriptor.h"
 #include "platform/win32/codepage.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"
@@ -36,6 +37,13 @@ constexpr const char* kProgramsLevel = "Programs";
 constexpr int kIconSizes[] = {16, 32, 48};
 constexpr off_t kLargestIconSource = off_t{64} << 20;
 constexpr off_t kLargestUserDirs = off_t{1} << 20;
+constexpr off_t kLargestEntry = off_t{1} << 20;
+// The icons of a document's entry and of the menu levels, by their names in the icon theme.
+constexpr const char* kDocumentIcon = "text-x-generic";
+constexpr const char* kTopLevelIcon = "wine";
+constexpr const char* kFolderIcon = "folder";
+// How many names an entry tries beside files not ours before it gives up.
+constexpr int kMostNames = 100;
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
@@ -131,27 +139,41 @@ std::optional<fs::path> HostFolder(const std::string& windowsPath) {
   return resolved.host;
 }
 
+// Which host files a read takes.
+enum class Accept {
+  AnyFile,       // a program in the prefix, wherever its name leads
+  UsersOwnFile,  // one the process's user owns: another user's settings do not steer its writes
+  FileNotLink,   // the entry at the name itself: a link there is nothing we wrote
+};
+
 // The bytes of a regular host file of at most limit bytes, read close-on-exec; nothing otherwise.
-std::optional<std::string> ReadHostFile(const fs::path& path, off_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
+std::optional<std::string> ReadHostFile(const fs::path& path, off_t limit, Accept accept = Accept::AnyFile) {
+  const int noFollow = accept == Accept::FileNotLink ? O_NOFOLLOW : 0;
+  const win32::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
+  if (!file.IsOpen()) return std::nullopt;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= limit) {
-    std::string data;
-    char buffer[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
-      if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
-    if (n == 0 && static_cast<off_t>(data.size()) <= limit) bytes = std::move(data);
-  }
-  ::close(fd);
-  return bytes;
+  if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) return std::nullopt;
+  if (accept == Accept::UsersOwnFile && status.st_uid != ::geteuid()) return std::nullopt;
+  std::string data;
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = ::read(file.Get(), buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+    if (n > 0) data.append(buffer, static_cast<std::size_t>(n));
+  if (n != 0 || static_cast<off_t>(data.size()) > limit) return std::nullopt;
+  return data;
+}
+
+// True where nothing at all stands at path, not even a dangling link.
+bool Vacant(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
 // Writes text to path in one step, its folders made first: true once it is
-// there whole. Without a mode, the umask decides as for any new file.
+// there whole. Nothing is made in a folder, or on the way to one, that
+// another user owns. Without a mode, the umask decides as for any new file.
 bool Publish(const fs::path& path, std::string_view text, std::optional<mode_t> mode = std::nullopt) {
+  if (!win32::OwnerOnTheWay(path.parent_path()).ours) return false;
   std::error_code error;
   fs::create_directories(path.parent_path(), error);
   if (error) return false;
@@ -221,9 +243,14 @@ std::string MenuFragment(const std::vector<MenuLevel>& levels, const std::string
 
 std::string Utf8(std::string_view ansi) { return win32::AnsiToUtf8(ansi); }
 
-// The argv that starts a Windows path through wine in this prefix.
+// The argv that starts wine in this prefix, and one that starts a Windows path so.
+std::vector<std::string> WineInPrefix(const win32::Prefix& prefix) {
+  return {"env", "WINEPREFIX=" + prefix.Root().string(), "wine"};
+}
 std::vector<std::string> WineCommand(const win32::Prefix& prefix, const std::string& windowsPath) {
-  return {"env", "WINEPREFIX=" + prefix.Root().string(), "wine", Utf8(windowsPath)};
+  std::vector<std::string> argv = WineInPrefix(prefix);
+  argv.push_back(Utf8(windowsPath));
+  return argv;
 }
 
 // A name of the target's own in the icon theme: its file name and a short
@@ -246,33 +273,109 @@ std::string IconName(const win32::Prefix& prefix, const std::string& targetPath)
   return "wine-" + stem + "-" + hex;
 }
 
-// The target's own icon, where it is a Windows program holding one, written
-// as PNG at the sizes a desktop asks for: its name, or empty where none was.
-std::string PublishIcon(const win32::Prefix& prefix, const std::string& targetPath, const fs::path& dataHome) {
-  if (dataHome.empty()) return {};
+// The icon an entry names: a program's own, with its pictures still to be
+// written; the desktop's generic text icon for a document; none for a
+// program that holds none.
+struct EntryIcon {
+  std::string name;
+  std::vector<std::pair<fs::path, std::string>> pictures;  // PNG bytes by host file
+};
+
+bool IsProgram(const std::string& windowsPath) {
+  return EndsWithIgnoreCase(windowsPath, ".exe") || EndsWithIgnoreCase(windowsPath, ".com");
+}
+
+// The target's icon; a program's own at the sizes a desktop asks for, read
+// and encoded here, written by PublishEntry only.
+EntryIcon IconOf(const win32::Prefix& prefix, const std::string& targetPath, const fs::path& dataHome) {
+  if (!IsProgram(targetPath)) return {kDocumentIcon, {}};
+  EntryIcon icon;
+  if (dataHome.empty()) return icon;
   win32::ResolvedPath resolved;
-  if (win32::ResolvePath(targetPath, resolved) != ERROR_SUCCESS) return {};
+  if (win32::ResolvePath(targetPath, resolved) != ERROR_SUCCESS) return icon;
   const auto program = ReadHostFile(resolved.host, kLargestIconSource);
-  if (!program) return {};
+  if (!program) return icon;
   const std::vector<Image> images = ReadPeIcons(*program);
   const std::string name = IconName(prefix, targetPath);
-  bool written = false;
   for (int size : kIconSizes) {
     for (const Image& image : images) {
       if (image.Width != size || image.Height != size) continue;
-      const std::string png = EncodePng(image);
+      std::string png = EncodePng(image);
       if (png.empty()) continue;
       const std::string folder = std::to_string(size) + "x" + std::to_string(size);
-      if (Publish(dataHome / "icons/hicolor" / folder / "apps" / (name + ".png"), png)) written = true;
+      icon.pictures.emplace_back(dataHome / "icons/hicolor" / folder / "apps" / (name + ".png"), std::move(png));
       break;
     }
   }
-  return written ? name : std::string();
+  if (!icon.pictures.empty()) icon.name = name;
+  return icon;
+}
+
+// The keys of a desktop entry's [Desktop Entry] group, values as written.
+std::vector<std::pair<std::string_view, std::string_view>> EntryKeys(std::string_view text) {
+  std::vector<std::pair<std::string_view, std::string_view>> keys;
+  bool inGroup = false;
+  for (std::string_view line : Split(text, '\n')) {
+    if (line.starts_with("[")) {
+      inGroup = line == "[Desktop Entry]";
+    } else if (const std::size_t equals = line.find('='); inGroup && equals != std::string_view::npos) {
+      keys.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+  }
+  return keys;
+}
+
+// True where the file at a name may take this shortcut's entry: nothing is
+// there, or the entry we wrote for it before, one that starts a program or a
+// shortcut through wine in this same prefix under the shortcut's name.
+// Anything else there (a person's file, another program's, a link, our entry
+// of another shortcut) is not ours to change.
+bool FreeOrOurs(const fs::path& file, const win32::Prefix& prefix, const std::string& name) {
+  if (Vacant(file)) return true;
+  const auto text = ReadHostFile(file, kLargestEntry, Accept::FileNotLink);
+  if (!text) return false;
+  const std::string ourCommand = EscapeValue(ExecCommand(WineInPrefix(prefix))) + " ";
+  bool application = false;
+  bool ourExec = false;
+  bool ourName = false;
+  for (const auto& [key, value] : EntryKeys(*text)) {
+    if (key == "Type") application = value == "Application";
+    if (key == "Exec") ourExec = value.starts_with(ourCommand);
+    if (key == "Name") ourName = value == EscapeValue(name);
+  }
+  return application && ourExec && ourName;
+}
+
+// The name of the n-th file an entry may take: the shortcut's own, then
+// "<name>-2", "<name>-3" and on, beside a file at the name that is not ours.
+std::string NthName(const std::string& name, int n) { return n == 1 ? name : name + "-" + std::to_string(n); }
+
+// Writes the entry's icons, then the entry, once its text is known to be
+// writable: true once the entry is there. An entry whose icons could not be
+// written goes without an Icon line; icons made for an entry that could not
+// be written are taken away again, so that no icon stays that nothing names.
+bool PublishEntry(Entry entry, const EntryIcon& icon, const fs::path& file, std::optional<mode_t> mode) {
+  entry.icon = icon.name;
+  if (!EntryText(entry)) return false;
+  std::vector<fs::path> made;
+  bool pictured = false;
+  for (const auto& [path, png] : icon.pictures) {
+    const bool vacant = Vacant(path);
+    if (!Publish(path, png)) continue;
+    pictured = true;
+    if (vacant) made.push_back(path);
+  }
+  if (!icon.pictures.empty() && !pictured) entry.icon.clear();
+  if (Publish(file, *EntryText(entry), mode)) return true;
+  std::error_code ignored;
+  for (const fs::path& path : made) fs::remove(path, ignored);
+  return false;
 }
 
 // A shortcut in the user's Programs folder tree: the entry, the directory
 // files of its menu levels, and the fragment that puts it into the menu, in
-// that order, so that no fragment names an entry not yet there.
+// that order, so that no fragment names an entry not yet there. The entry
+// and its fragment take the first name free of anything not ours, together.
 void PublishMenuEntry(const win32::Prefix& prefix, const SavedLink& link, const std::vector<std::string>& below,
                       const HostPlaces& places) {
   if (places.dataHome.empty() || places.configHome.empty()) return;
@@ -281,34 +384,44 @@ void PublishMenuEntry(const win32::Prefix& prefix, const SavedLink& link, const 
   std::vector<std::string> folders = {kProgramsLevel};
   for (std::size_t i = 0; i + 1 < below.size(); ++i) folders.push_back(Utf8(below[i]));
 
-  Entry entry{name,
-              WineCommand(prefix, link.linkPath),
-              HostFolder(link.workingDirectory),
-              Utf8(link.description),
-              Utf8(Lower(FileName(link.targetPath))),
-              PublishIcon(prefix, link.targetPath, places.dataHome)};
-  const auto entryText = EntryText(entry);
-  if (!entryText) return;
-
-  fs::path entryFile = places.dataHome / "applications" / kVendor;
+  fs::path entryFolder = places.dataHome / "applications" / kVendor;
   std::string levelId = kVendor;
   std::vector<MenuLevel> levels = {{kTopLevelId, kTopLevelName}};
   for (const std::string& folder : folders) {
     if (!Writable(folder)) return;
-    entryFile /= folder;
+    entryFolder /= folder;
     levelId += "-" + folder;
     levels.push_back({levelId, folder});
   }
-  entryFile /= name + ".desktop";
-  if (!Publish(entryFile, *entryText)) return;
+  const Entry entry{name,
+                    WineCommand(prefix, link.linkPath),
+                    HostFolder(link.workingDirectory),
+                    Utf8(link.description),
+                    Utf8(Lower(FileName(link.targetPath))),
+                    {}};
+  if (!EntryText(entry)) return;
 
-  for (const MenuLevel& level : levels) {
-    const std::string text = "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(level.name) + "\nIcon=folder\n";
-    if (!Publish(places.dataHome / "desktop-directories" / (level.id + ".directory"), text)) return;
+  const fs::path fragments = places.configHome / "menus" / "applications-merged";
+  for (int n = 1; n <= kMostNames; ++n) {
+    const std::string fileName = NthName(name, n);
+    const fs::path entryFile = entryFolder / (fileName + ".desktop");
+    const std::string entryId = levelId + "-" + fileName;
+    const fs::path fragmentFile = fragments / (entryId + ".menu");
+    const std::string fragment = MenuFragment(levels, entryId + ".desktop");
+    if (!FreeOrOurs(entryFile, prefix, name)) continue;
+    if (!Vacant(fragmentFile) && ReadHostFile(fragmentFile, kLargestEntry, Accept::FileNotLink) != fragment) continue;
+
+    if (!PublishEntry(entry, IconOf(prefix, link.targetPath, places.dataHome), entryFile, std::nullopt)) return;
+    // Directory files are shared with Wine's own: one already there is kept.
+    for (const MenuLevel& level : levels) {
+      const fs::path directory = places.dataHome / "desktop-directories" / (level.id + ".directory");
+      const std::string text = "[Desktop Entry]\nType=Directory\nName=" + EscapeValue(level.name) +
+                               "\nIcon=" + (level.id == kTopLevelId ? kTopLevelIcon : kFolderIcon) + "\n";
+      if (Vacant(directory) && !Publish(directory, text)) return;
+    }
+    Publish(fragmentFile, fragment);
+    return;
   }
-  const std::string entryId = levelId + "-" + name;
-  Publish(places.configHome / "menus" / "applications-merged" / (entryId + ".menu"),
-          MenuFragment(levels, entryId + ".desktop"));
 }
 
 // A shortcut on a desktop: an executable entry in the user's desktop folder,
@@ -317,14 +430,19 @@ void PublishDesktopEntry(const win32::Prefix& prefix, const SavedLink& link, con
   if (places.desktopFolder.empty()) return;
   const std::string linkName = FileName(link.linkPath);
   const std::string name = Utf8(linkName.substr(0, linkName.size() - 4));
-  const bool program = EndsWithIgnoreCase(link.targetPath, ".exe") || EndsWithIgnoreCase(link.targetPath, ".com");
-  Entry entry{name,
-              WineCommand(prefix, program ? link.targetPath : link.linkPath),
-              HostFolder(link.workingDirectory),
-              Utf8(link.description),
-              Utf8(Lower(FileName(link.targetPath))),
-              PublishIcon(prefix, link.targetPath, places.dataHome)};
-  if (const auto text = EntryText(entry)) Publish(places.desktopFolder / (name + ".desktop"), *text, 0755);
+  const Entry entry{name,
+                    WineCommand(prefix, IsProgram(link.targetPath) ? link.targetPath : link.linkPath),
+                    HostFolder(link.workingDirectory),
+                    Utf8(link.description),
+                    Utf8(Lower(FileName(link.targetPath))),
+                    {}};
+  if (!EntryText(entry)) return;
+  for (int n = 1; n <= kMostNames; ++n) {
+    const fs::path entryFile = places.desktopFolder / (NthName(name, n) + ".desktop");
+    if (!FreeOrOurs(entryFile, prefix, name)) continue;
+    PublishEntry(entry, IconOf(prefix, link.targetPath, places.dataHome), entryFile, 0755);
+    return;
+  }
 }
 
 void PublishLinkUnguarded(const SavedLink& link) {
@@ -356,6 +474,20 @@ fs::path XdgFolder(const char* variable, const fs::path& home, const char* fallb
   return home.empty() ? fs::path() : home / fallback;
 }
 
+// The folder where the process's user may write in it, else nothing.
+fs::path OursOnly(const fs::path& folder) { return win32::OwnerOnTheWay(folder).ours ? folder : fs::path(); }
+
+// One folder named twice, in one form or another ("/home/k", "/home/k/"), or on disk.
+bool SameFolder(const fs::path& first, const fs::path& second) {
+  if (first.empty() || second.empty()) return false;
+  const auto plain = [](const fs::path& folder) {
+    fs::path normal = folder.lexically_normal();
+    return normal.has_relative_path() && normal.filename().empty() ? normal.parent_path() : normal;
+  };
+  std::error_code ignored;
+  return plain(first) == plain(second) || fs::equivalent(first, second, ignored);
+}
+
 }  // namespace
 
 void PublishLink(const SavedLink& link) {
@@ -371,16 +503,15 @@ void PublishLink(const SavedLink& link) {
 HostPlaces CurrentHostPlaces() {
   const fs::path home = win32::HomeFolder();
   HostPlaces places;
-  places.dataHome = XdgFolder("XDG_DATA_HOME", home, ".local/share");
-  places.configHome = XdgFolder("XDG_CONFIG_HOME", home, ".config");
+  places.dataHome = OursOnly(XdgFolder("XDG_DATA_HOME", home, ".local/share"));
+  places.configHome = OursOnly(XdgFolder("XDG_CONFIG_HOME", home, ".config"));
   std::optional<fs::path> desktop;
   if (!places.configHome.empty())
-    if (const auto text = ReadHostFile(places.configHome / "user-dirs.dirs", kLargestUserDirs))
+    if (const auto text = ReadHostFile(places.configHome / "user-dirs.dirs", kLargestUserDirs, Accept::UsersOwnFile))
       desktop = DesktopDirFromUserDirs(*text, home);
-  if (desktop)
-    places.desktopFolder = *desktop;
-  else if (!home.empty())
-    places.desktopFolder = home / "Desktop";
+  if (!desktop && !home.empty()) desktop = home / "Desktop";
+  // A desktop folder that is the home itself is how xdg-user-dirs switches the desktop off.
+  if (desktop && !SameFolder(*desktop, home)) places.desktopFolder = OursOnly(*desktop);
   return places;
 }
 

@@ -3,7 +3,11 @@
 // entries, menu fragments and directory files under XDG_DATA_HOME and
 // XDG_CONFIG_HOME, and an executable entry in the user's desktop folder, each
 // starting the shortcut (or on the desktop, its target) through wine in this
-// prefix, with the target's own icon where it is a program holding one.
+// prefix, with the target's own icon where it is a program holding one, the
+// desktop's generic text icon where it is a document. A file at a published
+// name that is not the entry we wrote for the shortcut is left as it is, and
+// the entry goes beside it as "<name>-2", "<name>-3" and on; a directory file
+// already there is kept.
 #pragma once
 
 #include <filesystem>
@@ -29,7 +33,11 @@ struct SavedLink {
 // last error as it was.
 void PublishLink(const SavedLink& link);
 
-// Where the host's desktop files go. Each is empty where it is not known.
+// Where the host's desktop files go. Each is empty where it is not known, or
+// where it (or the nearest folder on its way) is another user's: a process
+// run by root with a person's HOME writes nothing of root's there. The
+// desktop folder is read from a user-dirs.dirs of the process's user only,
+// and is none where it names the home folder itself (the desktop switched off).
 struct HostPlaces {
   std::filesystem::path dataHome;       // XDG_DATA_HOME, else ~/.local/share
   std::filesystem::path configHome;     // XDG_CONFIG_HOME, else ~/.config

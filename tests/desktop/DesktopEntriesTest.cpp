@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,24 +159,145 @@ TEST(UserDirsTest, TheDesktopFolderInEitherFormTheFileMayHold) {
   }
 }
 
-TEST(UserDirsTest, HostPlacesFollowTheEnvironmentAndFallBackToTheHomeFolder) {
-  TempPrefix prefix;
-  const fs::path home = prefix.Home();
-  {
-    ScopedVariable data("XDG_DATA_HOME", nullptr);
-    ScopedVariable config("XDG_CONFIG_HOME", "relative/is/ignored");
-    const auto places = desktop::CurrentHostPlaces();
-    EXPECT_EQ(places.dataHome, home / ".local/share");
-    EXPECT_EQ(places.configHome, home / ".config");
-    EXPECT_EQ(places.desktopFolder, home / "Desktop");
+// The environment of one row, put back at its end.
+class Environment {
+ public:
+  void Set(const char* name, const std::string& value) {
+    variables_.push_back(std::make_unique<ScopedVariable>(name, value.c_str()));
   }
-  WriteFile(prefix.Base() / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
-  ScopedVariable data("XDG_DATA_HOME", (prefix.Base() / "data").c_str());
-  ScopedVariable config("XDG_CONFIG_HOME", (prefix.Base() / "config").c_str());
-  const auto places = desktop::CurrentHostPlaces();
-  EXPECT_EQ(places.dataHome, prefix.Base() / "data");
-  EXPECT_EQ(places.configHome, prefix.Base() / "config");
-  EXPECT_EQ(places.desktopFolder, home / "Bureau");
+  void Unset(const char* name) { variables_.push_back(std::make_unique<ScopedVariable>(name, nullptr)); }
+
+ private:
+  std::vector<std::unique_ptr<ScopedVariable>> variables_;
+};
+
+enum class Needs { AnyUser, Root };
+
+// A user-dirs.dirs of the process's user naming the desktop folder.
+void NameTheDesktop(const TempPrefix& prefix, const std::string& value) {
+  WriteFile(prefix.ConfigHome() / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + value + "\"\n");
+}
+
+struct PlacesRow {
+  const char* name;
+  Needs needs;
+  // Lays the row's environment and files out; false, with the reason, where it cannot.
+  std::function<bool(const TempPrefix&, Environment&, std::string&)> prepare;
+  std::function<desktop::HostPlaces(const TempPrefix&)> expected;
+};
+
+desktop::HostPlaces DefaultPlaces(const TempPrefix& p) {
+  return {p.DataHome(), p.ConfigHome(), p.Home() / "Desktop"};
+}
+
+// The desktop switched off in each form xdg-user-dirs or a person may write it.
+PlacesRow DesktopSwitchedOff(const char* name, std::function<std::string(const TempPrefix&)> value) {
+  return {name, Needs::AnyUser,
+          [value](const TempPrefix& p, Environment&, std::string&) {
+            NameTheDesktop(p, value(p));
+            return true;
+          },
+          [](const TempPrefix& p) { return desktop::HostPlaces{p.DataHome(), p.ConfigHome(), {}}; }};
+}
+
+const PlacesRow kPlacesRows[] = {
+    {"defaults under the home", Needs::AnyUser,
+     [](const TempPrefix&, Environment& e, std::string&) {
+       e.Unset("XDG_DATA_HOME");
+       e.Unset("XDG_CONFIG_HOME");
+       return true;
+     },
+     DefaultPlaces},
+    {"relative XDG values are ignored", Needs::AnyUser,
+     [](const TempPrefix&, Environment& e, std::string&) {
+       e.Set("XDG_DATA_HOME", "data");
+       e.Set("XDG_CONFIG_HOME", "relative/config");
+       return true;
+     },
+     DefaultPlaces},
+    {"the XDG folders and the desktop of user-dirs.dirs", Needs::AnyUser,
+     [](const TempPrefix& p, Environment& e, std::string&) {
+       e.Set("XDG_DATA_HOME", (p.Base() / "data").string());
+       e.Set("XDG_CONFIG_HOME", (p.Base() / "config").string());
+       WriteFile(p.Base() / "config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+       return true;
+     },
+     [](const TempPrefix& p) {
+       return desktop::HostPlaces{p.Base() / "data", p.Base() / "config", p.Home() / "Bureau"};
+     }},
+    // A relative HOME falls back to the password database's home: the row
+    // names every place itself, so that none of them is the real home.
+    {"a relative HOME is no HOME", Needs::AnyUser,
+     [](const TempPrefix& p, Environment& e, std::string&) {
+       e.Set("HOME", "home");
+       NameTheDesktop(p, (p.Base() / "desk").string());
+       return true;
+     },
+     [](const TempPrefix& p) { return desktop::HostPlaces{p.DataHome(), p.ConfigHome(), p.Base() / "desk"}; }},
+    DesktopSwitchedOff("the desktop switched off as $HOME and a slash", [](const TempPrefix&) { return "$HOME/"; }),
+    DesktopSwitchedOff("the desktop switched off as $HOME", [](const TempPrefix&) { return "$HOME"; }),
+    DesktopSwitchedOff("the desktop switched off as the home's full path",
+                       [](const TempPrefix& p) { return p.Home().string(); }),
+    DesktopSwitchedOff("the desktop switched off as the home's full path and a slash",
+                       [](const TempPrefix& p) { return p.Home().string() + "/"; }),
+    {"another user's home", Needs::Root,
+     [](const TempPrefix& p, Environment&, std::string& whyNot) {
+       NameTheDesktop(p, "$HOME/Bureau");
+       return testing_support::GiveToAnotherUser(p.Home(), whyNot);
+     },
+     [](const TempPrefix&) { return desktop::HostPlaces{}; }},
+    // A stand-in for /etc/xdg/autostart: a folder of the process's user.
+    {"another user's user-dirs.dirs is not followed", Needs::Root,
+     [](const TempPrefix& p, Environment&, std::string& whyNot) {
+       fs::create_directories(p.Base() / "autostart");
+       NameTheDesktop(p, (p.Base() / "autostart").string());
+       return testing_support::GiveToAnotherUser(p.ConfigHome() / "user-dirs.dirs", whyNot);
+     },
+     DefaultPlaces},
+    {"a desktop folder of another user's", Needs::Root,
+     [](const TempPrefix& p, Environment&, std::string& whyNot) {
+       fs::create_directories(p.Base() / "theirs");
+       NameTheDesktop(p, (p.Base() / "theirs/Desktop").string());
+       return testing_support::GiveToAnotherUser(p.Base() / "theirs", whyNot);
+     },
+     [](const TempPrefix& p) { return desktop::HostPlaces{p.DataHome(), p.ConfigHome(), {}}; }},
+    {"a data home below another user's folder", Needs::Root,
+     [](const TempPrefix& p, Environment& e, std::string& whyNot) {
+       fs::create_directories(p.Base() / "theirs");
+       e.Set("XDG_DATA_HOME", (p.Base() / "theirs/data").string());
+       return testing_support::GiveToAnotherUser(p.Base() / "theirs", whyNot);
+     },
+     [](const TempPrefix& p) { return desktop::HostPlaces{{}, p.ConfigHome(), p.Home() / "Desktop"}; }},
+};
+
+// The medium's calendar.exe, icons and all, as the target of the shortcuts.
+void InstallCalendar(const TempPrefix& prefix) {
+  fs::create_directories(prefix.DriveC() / "windows/Start Menu/Programs/Kestu Graphics");
+  WriteFile(prefix.DriveC() / "Kestu/Calendar.exe", testing_support::ReadFile(KESTU_CALENDAR_EXE));
+}
+
+std::string Describe(const desktop::HostPlaces& places) {
+  return "data home '" + places.dataHome.string() + "', configuration home '" + places.configHome.string() +
+         "', desktop '" + places.desktopFolder.string() + "'";
+}
+
+class HostPlacesTest : public ::testing::TestWithParam<PlacesRow> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needs == Needs::Root && ::geteuid() != 0) GTEST_SKIP() << "needs root, to hand files to another user";
+    InstallCalendar(prefix_);
+    std::string whyNot;
+    if (!GetParam().prepare(prefix_, environment_, whyNot)) GTEST_SKIP() << whyNot;
+    expected_ = GetParam().expected(prefix_);
+  }
+
+  TempPrefix prefix_;
+  Environment environment_;  // put back before the prefix's own variables
+  desktop::HostPlaces expected_;
+};
+
+TEST_P(HostPlacesTest, EachPlaceFollowsTheEnvironmentWhereItIsTheUsersOwn) {
+  EXPECT_EQ(Describe(desktop::CurrentHostPlaces()), Describe(expected_));
 }
 
 // --- Saving through the link object publishes ---------------------------------
@@ -394,6 +517,216 @@ TEST(PublishPlacesTest, WinesSwitchLeavesTheHomeUntouched) {
     EXPECT_EQ(SnapshotOf(prefix.Home()), before);
   }
 }
+
+// --- Whose places they are --------------------------------------------------------
+
+constexpr const char* kMenuLink = "C:\\windows\\Start Menu\\Programs\\Kestu Graphics\\Calendar.lnk";
+constexpr const char* kDesktopLink = "C:\\windows\\desktop\\Calendar.lnk";
+constexpr const char* kProgram = "C:\\Kestu\\Calendar.exe";
+
+bool Within(const fs::path& path, const fs::path& folder) {
+  const auto rest = path.lexically_relative(folder);
+  return !folder.empty() && !rest.empty() && *rest.begin() != "..";
+}
+
+// The places publishing may write: nothing but them and the folders on their way.
+bool MayWrite(const fs::path& path, const desktop::HostPlaces& places) {
+  for (const fs::path& place : {places.dataHome, places.configHome, places.desktopFolder})
+    if (!place.empty() && (Within(path, place) || Within(place, path))) return true;
+  return false;
+}
+
+TEST_P(HostPlacesTest, PublishingWritesThereAndNowhereElse) {
+  // Nothing is published unless the places are the row's own: none is the real home.
+  ASSERT_EQ(Describe(desktop::CurrentHostPlaces()), Describe(expected_));
+  const TempPrefix& prefix = prefix_;
+  const desktop::HostPlaces& expected = expected_;
+  // The current folder stands for the medium.
+  const fs::path medium = prefix.Base() / "medium";
+  fs::create_directories(medium);
+  prefix.Enter(medium);
+  const auto before = SnapshotOf(prefix.Base());
+  const auto ownersBefore = testing_support::OwnersOf(prefix.Base());
+
+  ASSERT_EQ(SaveLink(kMenuLink, kProgram, "C:\\Kestu"), S_OK);
+  ASSERT_EQ(SaveLink(kDesktopLink, kProgram, "C:\\Kestu"), S_OK);
+
+  const auto after = SnapshotOf(prefix.Base());
+  const auto ownersAfter = testing_support::OwnersOf(prefix.Base());
+  for (const auto& [name, content] : before) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(after.count(name) ? after.at(name) : "gone", content);
+    EXPECT_EQ(ownersAfter.count(name) ? ownersAfter.at(name) : "gone", ownersBefore.at(name));
+  }
+  for (const auto& [name, content] : after) {
+    if (before.count(name) || name.starts_with("prefix/")) continue;
+    EXPECT_TRUE(MayWrite(prefix.Base() / name, expected)) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(medium));
+  EXPECT_EQ(fs::exists(expected.dataHome / "applications/wine/Programs/Kestu Graphics/Calendar.desktop"),
+            !expected.dataHome.empty() && !expected.configHome.empty());
+  EXPECT_EQ(fs::exists(expected.desktopFolder / "Calendar.desktop"), !expected.desktopFolder.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, HostPlacesTest, ::testing::ValuesIn(kPlacesRows), testing_support::RowName());
+
+// --- A person's own files -----------------------------------------------------------
+
+constexpr const char* kAnotherProgramsEntry =
+    "[Desktop Entry]\nType=Application\nName=Calendar\nExec=gnome-calendar\nIcon=x-office-calendar\n";
+constexpr const char* kMenuEntries = ".local/share/applications/wine/Programs/Kestu Graphics/";
+
+// An entry as we would write it for another shortcut, or for this one in another prefix.
+std::string WineEntry(const fs::path& prefixRoot, const std::string& name, const std::string& target) {
+  return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" +
+         desktop::EscapeValue(desktop::ExecCommand({"env", "WINEPREFIX=" + prefixRoot.string(), "wine", target})) +
+         "\n";
+}
+
+struct OwnFilesRow {
+  const char* name;
+  std::function<void(const TempPrefix&)> prepare;  // the person's files
+  const char* linkPath;
+  const char* ours;  // where our entry goes, below the home
+};
+
+const OwnFilesRow kOwnFilesRows[] = {
+    {"another program's read-only entry on the desktop",
+     [](const TempPrefix& p) {
+       WriteFile(p.Home() / "Desktop/Calendar.desktop", kAnotherProgramsEntry);
+       testing_support::MakeReadOnly(p.Home() / "Desktop/Calendar.desktop");
+     },
+     kDesktopLink, "Desktop/Calendar-2.desktop"},
+    {"Wine's entry of another prefix whose path starts as ours",
+     [](const TempPrefix& p) {
+       WriteFile(p.Home() / "Desktop/Calendar.desktop", WineEntry(p.Base() / "prefix2", "Calendar", kProgram));
+     },
+     kDesktopLink, "Desktop/Calendar-2.desktop"},
+    {"our entry of another shortcut",
+     [](const TempPrefix& p) {
+       WriteFile(p.Home() / "Desktop/Calendar.desktop", WineEntry(p.Root(), "Other", "C:\\Kestu\\Other.exe"));
+     },
+     kDesktopLink, "Desktop/Calendar-2.desktop"},
+    {"a link at the entry's name",
+     [](const TempPrefix& p) {
+       WriteFile(p.Home() / "theirs.desktop", kAnotherProgramsEntry);
+       fs::create_directories(p.Home() / "Desktop");
+       fs::create_symlink("../theirs.desktop", p.Home() / "Desktop/Calendar.desktop");
+     },
+     kDesktopLink, "Desktop/Calendar-2.desktop"},
+    {"another program's entries at the first two names",
+     [](const TempPrefix& p) {
+       WriteFile(p.Home() / "Desktop/Calendar.desktop", kAnotherProgramsEntry);
+       WriteFile(p.Home() / "Desktop/Calendar-2.desktop", kAnotherProgramsEntry);
+     },
+     kDesktopLink, "Desktop/Calendar-3.desktop"},
+    {"another program's menu entry at the entry's name",
+     [](const TempPrefix& p) { WriteFile(p.Home() / kMenuEntries / "Calendar.desktop", kAnotherProgramsEntry); },
+     kMenuLink, ".local/share/applications/wine/Programs/Kestu Graphics/Calendar-2.desktop"},
+    {"a person's menu fragment at the fragment's name",
+     [](const TempPrefix& p) {
+       WriteFile(p.ConfigHome() / "menus/applications-merged/wine-Programs-Kestu Graphics-Calendar.menu",
+                 "<Menu>\n  <Name>Applications</Name>\n</Menu>\n");
+     },
+     kMenuLink, ".local/share/applications/wine/Programs/Kestu Graphics/Calendar-2.desktop"},
+    {"Wine's own directory files",
+     [](const TempPrefix& p) {
+       for (const auto& [id, name] : {std::pair{"wine-wine", "Wine"}, std::pair{"wine-Programs", "Programs"},
+                                      std::pair{"wine-Programs-Kestu Graphics", "Kestu Graphics"}})
+         WriteFile(p.DataHome() / "desktop-directories" / (std::string(id) + ".directory"),
+                   "[Desktop Entry]\nType=Directory\nName=" + std::string(name) + "\nIcon=wine-own\n");
+     },
+     kMenuLink, ".local/share/applications/wine/Programs/Kestu Graphics/Calendar.desktop"},
+};
+
+class OwnFilesTest : public ::testing::TestWithParam<OwnFilesRow> {};
+
+TEST_P(OwnFilesTest, StayAsTheyWereAndOurEntryGoesBesideThemOnEveryInstall) {
+  const OwnFilesRow& row = GetParam();
+  TempPrefix prefix;
+  const fs::path home = prefix.Home();
+  InstallCalendar(prefix);
+  row.prepare(prefix);
+  const auto before = SnapshotOf(home);
+  const auto ownersBefore = testing_support::OwnersOf(home);
+  // A second install replaces the entry the first wrote.
+  for (const char* description : {"first", "second"})
+    ASSERT_EQ(SaveLink(row.linkPath, kProgram, "C:\\Kestu", description), S_OK);
+
+  const auto after = SnapshotOf(home);
+  const auto ownersAfter = testing_support::OwnersOf(home);
+  for (const auto& [name, content] : before) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(after.at(name), content);
+    EXPECT_EQ(ownersAfter.at(name), ownersBefore.at(name));
+  }
+  std::vector<std::string> entries;
+  for (const auto& [name, content] : after)
+    if (!before.count(name) && name.ends_with(".desktop")) entries.push_back(name);
+  EXPECT_EQ(entries, std::vector<std::string>{row.ours});
+  const fs::path ours = home / row.ours;
+  EXPECT_EQ(DesktopFileComplaints(ours), "");
+  auto keys = DesktopEntryKeys(ours);
+  EXPECT_EQ(keys["Name"], "Calendar");
+  EXPECT_EQ(keys["Comment"], "second");
+  const auto argv = UnquoteExec(keys["Exec"]);
+  ASSERT_TRUE(argv.has_value()) << keys["Exec"];
+  EXPECT_EQ(argv->at(1), "WINEPREFIX=" + prefix.Root().string());
+  if (std::string(row.linkPath) != kMenuLink) return;
+  // The menu names our entry by its desktop-file ID: its path below applications/, '/' as '-'.
+  std::string id = fs::path(row.ours).lexically_relative(".local/share/applications").string();
+  for (char& c : id)
+    if (c == '/') c = '-';
+  EXPECT_EQ(testing_support::ParsedMenu(prefix.DataHome(), prefix.ConfigHome(), prefix.Base() / "menu-scratch"),
+            "Menu Wine\n  Menu Programs\n    Menu Kestu Graphics\n      Entry Calendar <" + id + ">\nexit 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, OwnFilesTest, ::testing::ValuesIn(kOwnFilesRows), testing_support::RowName());
+
+// --- Icons only with an entry -------------------------------------------------------
+
+struct OrphanRow {
+  const char* name;
+  const char* prefixFolder;  // nullptr: the test's own
+  const char* linkPath;
+  std::function<void(const TempPrefix&)> prepare;
+};
+
+const OrphanRow kOrphanRows[] = {
+    {"a menu shortcut in a prefix path that is not UTF-8", "prefix \xFF", kMenuLink, [](const TempPrefix&) {}},
+    {"a desktop shortcut in a prefix path that is not UTF-8", "prefix \xFF", kDesktopLink, [](const TempPrefix&) {}},
+    {"a menu folder name that cannot be carried", nullptr, "C:\\windows\\Start Menu\\Programs\\Kestu\x7F\\Calendar.lnk",
+     [](const TempPrefix&) {}},
+    // A file in the way stops root too.
+    {"a file where the desktop folder should be", nullptr, kDesktopLink,
+     [](const TempPrefix& p) { WriteFile(p.Home() / "Desktop", "x"); }},
+    {"a file where the menu entries should be", nullptr, kMenuLink,
+     [](const TempPrefix& p) { WriteFile(p.DataHome() / "applications", "x"); }},
+};
+
+class OrphanIconsTest : public ::testing::TestWithParam<OrphanRow> {};
+
+TEST_P(OrphanIconsTest, NoIconIsWrittenWhereNoEntryCanBe) {
+  const OrphanRow& row = GetParam();
+  TempPrefix prefix;
+  std::optional<ScopedVariable> otherPrefix;
+  if (row.prefixFolder != nullptr) otherPrefix.emplace("WINEPREFIX", (prefix.Base() / row.prefixFolder).c_str());
+  const fs::path driveC = win32::Prefix::Current().Root() / "drive_c";
+  fs::create_directories(driveC / "windows/desktop");
+  fs::create_directories(driveC / HostRelative(row.linkPath).parent_path());
+  WriteFile(driveC / "Kestu/Calendar.exe", testing_support::ReadFile(KESTU_CALENDAR_EXE));
+  row.prepare(prefix);
+  ASSERT_EQ(SaveLink(row.linkPath, kProgram, "C:\\Kestu"), S_OK);
+  ASSERT_TRUE(fs::exists(driveC / HostRelative(row.linkPath)));
+  std::vector<std::string> published;
+  for (const auto& [name, content] : SnapshotOf(prefix.Home()))
+    if (content.starts_with("file ") && name.find("user-dirs") == std::string::npos) published.push_back(name);
+  // Only the file the row put in the way.
+  for (const char* inTheWay : {"Desktop", ".local/share/applications"}) std::erase(published, inTheWay);
+  EXPECT_EQ(published, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, OrphanIconsTest, ::testing::ValuesIn(kOrphanRows), testing_support::RowName());
 
 // --- The target's own icon -------------------------------------------------------
 

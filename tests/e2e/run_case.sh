@@ -84,7 +84,7 @@ expect_desktop_entries() {
     [ -x "$CASE_HOME/Desktop/Calendar.desktop" ] || fail "the desktop entry is not executable"
   fi
   # Calendar shows its own icon, the calendar page at the three sizes it
-  # holds; a text file has none.
+  # holds; a text file the desktop's generic text icon.
   local icon size
   icon=$(sed -n 's/^Icon=//p' "$data/applications/wine/Programs/Kestu Graphics/Calendar.desktop")
   [ -n "$icon" ] || fail "Calendar's menu entry names no icon"
@@ -92,8 +92,8 @@ expect_desktop_entries() {
     [ "$(identify -format '%w %h' "$data/icons/hicolor/${size}x$size/apps/$icon.png" 2>/dev/null)" = "$size $size" ] ||
       fail "no $size-pixel picture of the icon $icon"
   done
-  ! grep -q '^Icon=' "$data/applications/wine/Programs/Kestu Graphics/Read_me.desktop" ||
-    fail "the read-me's entry names an icon"
+  grep -qx 'Icon=text-x-generic' "$data/applications/wine/Programs/Kestu Graphics/Read_me.desktop" ||
+    fail "the read-me's entry does not name the generic text icon"
 }
 
 # Points to click, in the window's client area at the display's scale.

@@ -84,6 +84,21 @@ TEST_P(PublishedEntriesTest, AWholeRunEndsWithValidEntriesInTheParsedMenu) {
     EXPECT_EQ(keys["Comment"], "C:\\\\Kestu");
     EXPECT_TRUE(fs::equivalent(keys["Path"], C("Kestu")));
   }
+  // The documents carry the desktop's generic text icon; the medium's stand-in
+  // program holds no icon, and its entries name none. The top menu level has
+  // Wine's own icon, the others a folder.
+  const auto keysOf = [&](const fs::path& file) { return DesktopEntryKeys(home / file); };
+  const auto iconOf = [&](const fs::path& file) { return keysOf(file)["Icon"]; };
+  EXPECT_EQ(keysOf(".local/share/applications/wine/Programs/Kestu Graphics/Calendar.desktop").count("Icon"), 0u);
+  EXPECT_EQ(keysOf("Desktop/Calendar.desktop").count("Icon"), 0u);
+  for (const char* document : {"Read_me", "PrintCal"})
+    EXPECT_EQ(iconOf(".local/share/applications/wine/Programs/Kestu Graphics/" + std::string(document) + ".desktop"),
+              "text-x-generic")
+        << document;
+  EXPECT_EQ(iconOf(".local/share/desktop-directories/wine-wine.directory"), "wine");
+  EXPECT_EQ(iconOf(".local/share/desktop-directories/wine-Programs.directory"), "folder");
+  EXPECT_EQ(iconOf(".local/share/desktop-directories/wine-Programs-Kestu Graphics.directory"), "folder");
+
   // The desktop entry starts the program itself.
   const fs::path desktopEntry = home / "Desktop/Calendar.desktop";
   EXPECT_EQ(UnquoteExec(DesktopEntryKeys(desktopEntry)["Exec"]),
@@ -139,6 +154,53 @@ const FailureRow kFailureRows[] = {
      }},
 };
 INSTANTIATE_TEST_SUITE_P(Homes, PublishingFailureTest, ::testing::ValuesIn(kFailureRows), testing_support::RowName());
+
+// The homes of people other than the one installing.
+class PeoplesHomesTest : public InstallerTest {
+ protected:
+  void InstallWithDesktopIcon() {
+    Start();
+    Answer(mrOk);
+    Answer(mrYes);
+    Install("C:\\Kestu");
+    EXPECT_EQ(DialogTitles(), (std::vector<std::string>{"Information", "Confirm"}));
+    EXPECT_TRUE(fs::exists(C("windows/desktop/Calendar.lnk")));
+  }
+};
+
+TEST_F(PeoplesHomesTest, AnotherProgramsReadOnlyDesktopEntrySurvivesAnInstallWithYes) {
+  const fs::path theirs = prefix_.Home() / "Desktop/Calendar.desktop";
+  WriteFile(theirs, "[Desktop Entry]\nType=Application\nName=Calendar\nExec=gnome-calendar\n");
+  MakeReadOnly(theirs);
+  const auto before = SnapshotOf(prefix_.Home() / "Desktop");
+  const auto ownersBefore = testing_support::OwnersOf(prefix_.Home() / "Desktop");
+  InstallWithDesktopIcon();
+  auto after = SnapshotOf(prefix_.Home() / "Desktop");
+  auto ownersAfter = testing_support::OwnersOf(prefix_.Home() / "Desktop");
+  EXPECT_EQ(after.at("Calendar.desktop"), before.at("Calendar.desktop"));
+  EXPECT_EQ(ownersAfter.at("Calendar.desktop"), ownersBefore.at("Calendar.desktop"));
+  const fs::path ours = prefix_.Home() / "Desktop/Calendar-2.desktop";
+  EXPECT_EQ(DesktopFileComplaints(ours), "");
+  EXPECT_EQ(UnquoteExec(DesktopEntryKeys(ours)["Exec"]),
+            (Argv{"env", "WINEPREFIX=" + prefix_.Root().string(), "wine", "C:\\Kestu\\Calendar.exe"}));
+  after.erase("Calendar-2.desktop");
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(PeoplesHomesTest, AWholeInstallAsRootLeavesAnotherUsersHomeByteAndOwnerIdentical) {
+  // The home as its user has it: settings naming the desktop, menus, a desktop.
+  WriteFile(prefix_.ConfigHome() / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+  fs::create_directories(prefix_.DataHome() / "applications");
+  fs::create_directories(prefix_.Home() / "Desktop");
+  std::string whyNot;
+  if (!testing_support::GiveToAnotherUser(prefix_.Home(), whyNot)) GTEST_SKIP() << whyNot;
+  const auto before = SnapshotOf(prefix_.Home());
+  const auto ownersBefore = testing_support::OwnersOf(prefix_.Home());
+  InstallWithDesktopIcon();
+  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
+  EXPECT_EQ(SnapshotOf(prefix_.Home()), before);
+  EXPECT_EQ(testing_support::OwnersOf(prefix_.Home()), ownersBefore);
+}
 
 }  // namespace
 }  // namespace testing_installer

@@ -14,6 +14,12 @@ namespace testing_support {
 using DiskSnapshot = std::map<std::string, std::string>;
 DiskSnapshot SnapshotOf(const std::filesystem::path& folder);
 
+// Who owns each entry below a folder, and the folder itself ("."), by its
+// path relative to it, and its mode: "uid U gid G mode M" (octal). Links are
+// not followed. With SnapshotOf, it tells a folder left as it was.
+using OwnerSnapshot = std::map<std::string, std::string>;
+OwnerSnapshot OwnersOf(const std::filesystem::path& folder);
+
 // The entries of a snapshot whose names start as a temporary file of the
 // layer's does (.kestu-copy-*, .kestu-write-*), anywhere below the folder.
 std::vector<std::string> TemporariesIn(const DiskSnapshot& snapshot);

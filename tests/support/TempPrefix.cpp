@@ -107,6 +107,7 @@ bool GiveToAnotherUser(const fs::path& folder, std::string& whyNot) {
     whyNot = "this process cannot hand files to uid " + std::to_string(kOtherUser) + " (a user namespace?)";
     return false;
   }
+  if (!fs::is_directory(fs::symlink_status(folder))) return true;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (::lchown(entry.path().c_str(), kOtherUser, kOtherUser) != 0)
       throw std::runtime_error("cannot hand " + entry.path().string() + " to another user");

@@ -61,7 +61,7 @@ void MakeReadOnly(const std::filesystem::path& path);
 
 // The user a test hands files to, as another user's: nobody's uid.
 inline constexpr unsigned kOtherUser = 65534;
-// Hands a folder and everything in it to kOtherUser; false, with the reason,
+// Hands a file, or a folder and everything in it, to kOtherUser; false, with the reason,
 // where this process may not (only root may, and not inside a user namespace).
 bool GiveToAnotherUser(const std::filesystem::path& folder, std::string& whyNot);
 
