@@ -33,6 +33,12 @@ struct FolderOwner {
 };
 FolderOwner OwnerOnTheWay(const std::filesystem::path& folder);
 
+// Why nothing is to be published to the home folder's menus and desktop: it,
+// or the nearest folder on its way, is another user's (root run with a
+// person's HOME, as sudo -E does), in ANSI. Empty where it is the process's
+// user's, or no home folder is known.
+std::string HomeRefusal();
+
 // A user by name and number as the password database has them, "name (uid N)",
 // in ANSI; "uid N" where it has no name.
 std::string UserName(uid_t uid);
@@ -48,8 +54,9 @@ class Prefix {
   static std::filesystem::path ChosenRoot();
 
   // Opens the prefix at root, laying out a minimal one where it has no user
-  // hive yet. An empty or relative root, or one another user owns, gives no
-  // prefix: no drives, no hives.
+  // hive yet. An empty or relative root, one another user owns, or a new one
+  // whose nearest folder on the way is another user's (OwnerOnTheWay), gives
+  // no prefix: no drives, no hives, nothing written.
   explicit Prefix(std::filesystem::path root);
 
   const std::filesystem::path& Root() const { return root_; }

@@ -1,5 +1,7 @@
 #include "tests/support/DiskSnapshot.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "tests/support/TempPrefix.h"
@@ -23,6 +25,20 @@ DiskSnapshot SnapshotOf(const fs::path& folder) {
     }
   }
   return snapshot;
+}
+
+OwnerSnapshot OwnersOf(const fs::path& folder) {
+  OwnerSnapshot owners;
+  const auto add = [&owners](const fs::path& path, const std::string& name) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) owners[name] = status.st_uid;
+  };
+  add(folder, ".");
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error))
+    add(it->path(), it->path().lexically_relative(folder).string());
+  return owners;
 }
 
 std::vector<std::string> TemporariesIn(const DiskSnapshot& snapshot) {

@@ -14,6 +14,12 @@ namespace testing_support {
 using DiskSnapshot = std::map<std::string, std::string>;
 DiskSnapshot SnapshotOf(const std::filesystem::path& folder);
 
+// The owner of a folder (".") and of every entry below it, by its path
+// relative to the folder; links are not followed. With SnapshotOf, tells a
+// folder left as it was, bytes and owners.
+using OwnerSnapshot = std::map<std::string, unsigned>;
+OwnerSnapshot OwnersOf(const std::filesystem::path& folder);
+
 // The entries of a snapshot whose names start as a temporary file of the
 // layer's does (.kestu-copy-*, .kestu-write-*), anywhere below the folder.
 std::vector<std::string> TemporariesIn(const DiskSnapshot& snapshot);
