@@ -178,6 +178,9 @@ void Prefix::Failed(const fs::path& folder, const std::string& reason) {
 // A prefix made here is minimal and complete: drives C: and Z:, the Windows
 // folder with its Start Menu and desktop, and the user's Shell Folders. What a
 // prefix being set up already holds (a drive mapped beforehand) is kept.
+// The user hive marks a prefix laid out: it is written last, and only once
+// all else is there, so that a layout that failed part-way (no links on
+// exFAT) is redone, and what is missing told again, at the next start.
 void Prefix::CreateMinimal() {
   std::error_code error;
   // A drive mapped beforehand is no failure.
@@ -201,6 +204,7 @@ void Prefix::CreateMinimal() {
   check(DosDevices() / "c:");
   fs::create_symlink("/", DosDevices() / "z:", error);
   check(DosDevices() / "z:");
+  if (!creationFailure_.empty()) return;
   if (!fs::exists(UserHive(), error))
     if (const DWORD code = WriteHostFileAtomically(UserHive(), kUserHive); code != ERROR_SUCCESS)
       Failed(root_, SystemReason(code));

@@ -206,6 +206,46 @@ TEST(PrefixRootTest, ANewPrefixIsMadeInAStickyFolderOfTheSuperuser) {
   fs::remove_all(root, ignored);
 }
 
+// Where a link cannot be made (exFAT has none), the prefix is not taken for
+// whole: each start says what is missing, and the first start after the cause
+// is gone completes it. A drive mapped beforehand is kept.
+TEST(PrefixRootTest, APrefixLaidOutPartWayIsNotTakenForWholeAndIsCompletedOnceItCanBe) {
+  struct Row {
+    const char* name;
+    bool driveCMapped;      // C: mapped before the first start
+    const char* missing;    // the first link that cannot be made
+  } rows[] = {{"nothing mapped beforehand", false, "c:"}, {"drive C mapped beforehand", true, "z:"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::TempPrefix base;
+    const fs::path root = base.Base() / "links-refused";
+    const fs::path driveC = base.Base() / "mapped-c";
+    testing_support::PrivateTmpfs dosDevices(root / "dosdevices", 64 << 10);
+    if (!dosDevices.Mounted()) GTEST_SKIP() << dosDevices.WhyNot();
+    if (row.driveCMapped) {
+      fs::create_directories(driveC);
+      fs::create_symlink(driveC, root / "dosdevices/c:");
+    }
+    ASSERT_TRUE(dosDevices.Remount(testing_support::PrivateTmpfs::Access::ReadOnly));
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      const win32::Prefix prefix(root);
+      EXPECT_EQ(prefix.CreationFailure(), "Could not create the prefix folder " +
+                                              (root / "dosdevices" / row.missing).string() +
+                                              ": Read-only file system.");
+      EXPECT_FALSE(fs::exists(root / "user.reg")) << "the mark of a prefix laid out";
+      EXPECT_TRUE(fs::is_directory(root / "drive_c/windows/Start Menu/Programs"));
+    }
+    ASSERT_TRUE(dosDevices.Remount(testing_support::PrivateTmpfs::Access::ReadWrite));
+    const win32::Prefix prefix(root);
+    EXPECT_EQ(prefix.CreationFailure(), "");
+    EXPECT_NE(testing_support::ReadFile(root / "user.reg").find("\"Programs\"="), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/c:"), row.driveCMapped ? driveC : fs::path("../drive_c"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/z:"), "/");
+    EXPECT_EQ(prefix.HostToWindows((row.driveCMapped ? driveC : root / "drive_c") / "windows"), "C:\\windows");
+  }
+}
+
 TEST(PrefixRootTest, AHiveThatDoesNotFitIsNotLeftHalfWrittenAndTheNextStartLaysItOut) {
   testing_support::TempPrefix base;
   const fs::path root = base.Base() / "full";
