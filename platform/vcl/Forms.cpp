@@ -158,9 +158,13 @@ TApplication::TApplication(Backend& backend) : backend_(backend) {
   win32::SetBeepHandler([&backend](UINT soundType) { backend.Beep(soundType); });
 
   // A machine that could not be laid out is told once, before any window
-  // opens; the program goes on, and what it looks for there is missing.
+  // opens; the program goes on, and what it looks for there is missing. A
+  // home folder that is another user's is told the same way, unless the
+  // prefix's failure (most often in that same home) already said it: one box.
   if (const std::string& failure = win32::Prefix::Current().CreationFailure(); !failure.empty())
     ShowMessageBox(DialogKind::Error, failure);
+  else if (const std::string refusal = win32::HomeRefusal(); !refusal.empty())
+    ShowMessageBox(DialogKind::Warning, refusal);
 }
 
 TApplication::~TApplication() {

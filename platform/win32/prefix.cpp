@@ -34,6 +34,11 @@ std::string UserName(uid_t uid) {
 
 namespace {
 
+// The start of a refusal: "'<folder>' is not owned by you but by <user>".
+std::string NotOwnedByYou(const fs::path& folder, uid_t owner) {
+  return "'" + Utf8ToAnsi(folder.string()) + "' is not owned by you but by " + UserName(owner);
+}
+
 // The system's text for a Win32 code, or its number where it has none.
 std::string SystemReason(DWORD code) {
   std::string text = SystemMessage(code);
@@ -137,16 +142,31 @@ Prefix::Prefix(fs::path root) : root_(std::move(root)) {
     return;
   }
   // Someone else's prefix is not ours to fill: as Wine does, it is refused,
-  // and nothing is looked up or written there.
+  // and nothing is looked up or written there. Nor is a new one laid out in
+  // someone else's folder (root under sudo -E in a person's home).
   struct stat folder {};
-  if (::stat(root_.c_str(), &folder) == 0 && folder.st_uid != ::geteuid()) {
-    const fs::path refused = std::exchange(root_, {});
-    creationFailure_ = "'" + Utf8ToAnsi(refused.string()) + "' is not owned by you but by " + UserName(folder.st_uid) +
-                       "; it is not used as the prefix.";
+  if (::stat(root_.c_str(), &folder) == 0) {
+    if (folder.st_uid != ::geteuid()) {
+      creationFailure_ = NotOwnedByYou(root_, folder.st_uid) + "; it is not used as the prefix.";
+      root_.clear();
+      return;
+    }
+  } else if (const FolderOwner owner = OwnerOnTheWay(root_); !owner.ours && !owner.folder.empty()) {
+    creationFailure_ = NotOwnedByYou(owner.folder, owner.owner) + "; the prefix '" + Utf8ToAnsi(root_.string()) +
+                       "' is not made there.";
+    root_.clear();
     return;
   }
   std::error_code ignored;
   if (!fs::exists(UserHive(), ignored)) CreateMinimal();
+}
+
+std::string HomeRefusal() {
+  const fs::path home = HomeFolder();
+  if (home.empty()) return {};
+  const FolderOwner owner = OwnerOnTheWay(home);
+  if (owner.ours || owner.folder.empty()) return {};
+  return NotOwnedByYou(owner.folder, owner.owner) + "; nothing is published to its menus or desktop.";
 }
 
 void Prefix::Failed(const fs::path& folder, const std::string& reason) {
@@ -158,6 +178,9 @@ void Prefix::Failed(const fs::path& folder, const std::string& reason) {
 // A prefix made here is minimal and complete: drives C: and Z:, the Windows
 // folder with its Start Menu and desktop, and the user's Shell Folders. What a
 // prefix being set up already holds (a drive mapped beforehand) is kept.
+// The user hive marks a prefix laid out: it is written last, and only once
+// all else is there, so that a layout that failed part-way (no links on
+// exFAT) is redone, and what is missing told again, at the next start.
 void Prefix::CreateMinimal() {
   std::error_code error;
   // A drive mapped beforehand is no failure.
@@ -181,6 +204,7 @@ void Prefix::CreateMinimal() {
   check(DosDevices() / "c:");
   fs::create_symlink("/", DosDevices() / "z:", error);
   check(DosDevices() / "z:");
+  if (!creationFailure_.empty()) return;
   if (!fs::exists(UserHive(), error))
     if (const DWORD code = WriteHostFileAtomically(UserHive(), kUserHive); code != ERROR_SUCCESS)
       Failed(root_, SystemReason(code));

@@ -33,6 +33,12 @@ struct FolderOwner {
 };
 FolderOwner OwnerOnTheWay(const std::filesystem::path& folder);
 
+// Why nothing is to be published to the home folder's menus and desktop: it,
+// or the nearest folder on its way, is another user's (root run with a
+// person's HOME, as sudo -E does), in ANSI. Empty where it is the process's
+// user's, or no home folder is known.
+std::string HomeRefusal();
+
 // A user by name and number as the password database has them, "name (uid N)",
 // in ANSI; "uid N" where it has no name.
 std::string UserName(uid_t uid);
@@ -48,17 +54,19 @@ class Prefix {
   static std::filesystem::path ChosenRoot();
 
   // Opens the prefix at root, laying out a minimal one where it has no user
-  // hive yet. An empty or relative root, or one another user owns, gives no
-  // prefix: no drives, no hives.
+  // hive yet; the hive is written only once the rest is laid out. An empty or
+  // relative root, one another user owns, or a new one whose nearest folder
+  // on the way is another user's (OwnerOnTheWay), gives no prefix: no drives,
+  // no hives, nothing written.
   explicit Prefix(std::filesystem::path root);
 
   const std::filesystem::path& Root() const { return root_; }
   std::filesystem::path DosDevices() const { return InPrefix("dosdevices"); }
   std::filesystem::path UserHive() const { return InPrefix("user.reg"); }
   std::filesystem::path SystemHive() const { return InPrefix("system.reg"); }
-  // Why no prefix could be laid out or used (a folder another user owns),
-  // naming its folder and the reason, in ANSI; empty where it was laid out,
-  // or was there already.
+  // Why no prefix could be laid out or used (a folder another user owns), or
+  // what of it is missing, naming its folder and the reason, in ANSI; empty
+  // where it was laid out, or was there already.
   const std::string& CreationFailure() const { return creationFailure_; }
 
   // Host folder that is the root of a drive; nothing for an unmapped letter.

@@ -630,6 +630,8 @@ case_no_display() {
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
   mkdir -p "$PREFIX"
   expect_no_window ":$display" "the X display \":$display\""
+  # A newline in DISPLAY is shown as \n: the message stays one line.
+  expect_no_window ":$display"$'\n'"second line" "the X display \":$display\\nsecond line\""
   [ -z "$(ls -A "$PREFIX")" ] || fail "the prefix holds: $(ls -A "$PREFIX")"
 }
 

@@ -114,6 +114,17 @@ class OtherPrefixTest : public InstallerTest {
               "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
   }
 
+  // Starts the application: it shows one box, before the window, and that box says text.
+  void ExpectOneBoxBeforeTheWindow(vcl::DialogKind kind, const std::string& text) {
+    Answer(mrOk);
+    StartApplication();
+    ASSERT_EQ(backend_.Dialogs().size(), 1u) << "the message comes before the window";
+    const auto& box = backend_.Dialogs()[0].Request;
+    EXPECT_EQ(box.Kind, kind);
+    EXPECT_EQ(box.Title, vcl::Application->Title());
+    EXPECT_EQ(box.Text, text);
+  }
+
   testing_support::ScopedVariable savedPrefix_{"WINEPREFIX"};
 };
 
@@ -131,13 +142,8 @@ TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const DiskSnapshot before = SnapshotOf(prefix_.Base());
   const std::string folder = row.choose(prefix_);
 
-  Answer(mrOk);
-  StartApplication();
-  ASSERT_EQ(backend_.Dialogs().size(), 1u) << "the message comes before the window";
-  const auto& box = backend_.Dialogs()[0].Request;
-  EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
-  EXPECT_EQ(box.Title, vcl::Application->Title());
-  EXPECT_EQ(box.Text, "Could not create the prefix folder " + folder + ": " + row.reason);
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxBeforeTheWindow(
+      vcl::DialogKind::Error, "Could not create the prefix folder " + folder + ": " + row.reason));
   Start();
   EXPECT_EQ(EditText(), "C:\\Kestu");
 
@@ -177,20 +183,90 @@ TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThe
   ::setenv("WINEPREFIX", theirs.c_str(), 1);
   const DiskSnapshot before = SnapshotOf(prefix_.Base());
 
-  Answer(mrOk);
-  StartApplication();
-  ASSERT_EQ(backend_.Dialogs().size(), 1u) << "the message comes before the window";
-  const auto& box = backend_.Dialogs()[0].Request;
-  EXPECT_EQ(box.Kind, vcl::DialogKind::Error);
-  EXPECT_EQ(box.Title, vcl::Application->Title());
-  EXPECT_EQ(box.Text.find("'" + theirs.string() + "' is not owned by you but by "), 0u) << box.Text;
-  EXPECT_NE(box.Text.find("uid 65534"), std::string::npos) << box.Text;
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxBeforeTheWindow(
+      vcl::DialogKind::Error, "'" + theirs.string() + "' is not owned by you but by " +
+                                  testing_support::OwnerNameOf(theirs) + "; it is not used as the prefix."));
   Start();
 
   Answer(mrOk);
   ExpectInstallFindsNoDriveC();
   // No program group, no folder, no hive: their prefix is as it was.
   EXPECT_EQ(SnapshotOf(prefix_.Base()), before);
+}
+
+// --- Another user's home, as sudo -E keeps it ------------------------------------
+
+class ForeignHomeTest : public OtherPrefixTest {
+ protected:
+  // A home of another user's, with what a home holds but no prefix, made HOME
+  // as sudo -E leaves it (and with no XDG folders of its own); false, with
+  // the reason, where no folder of another user's can be had.
+  bool EnterTheirHome(std::string& whyNot) {
+    const fs::path candidate = prefix_.Base() / "their-home";
+    WriteFile(candidate / ".profile", "umask 022\n");
+    fs::create_directories(candidate / ".local/share");
+    const auto theirs = testing_support::FolderOfAnotherUser(candidate, whyNot);
+    if (!theirs) return false;
+    home_ = *theirs;
+    ::setenv("HOME", home_.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    // The root folder standing in for their home is not read whole.
+    if (home_ != "/") {
+      homeBefore_ = SnapshotOf(home_);
+      ownersBefore_ = testing_support::OwnersOf(home_);
+    }
+    return true;
+  }
+  void ExpectTheirHomeAsItWas() const {
+    if (home_ == "/") {
+      EXPECT_FALSE(fs::exists("/.wine/user.reg"));
+      return;
+    }
+    EXPECT_EQ(SnapshotOf(home_), homeBefore_);
+    EXPECT_EQ(testing_support::OwnersOf(home_), ownersBefore_);
+  }
+  std::string NotYours() const {
+    return "'" + home_.string() + "' is not owned by you but by " + testing_support::OwnerNameOf(home_);
+  }
+
+  fs::path home_;
+  DiskSnapshot homeBefore_;
+  testing_support::OwnerSnapshot ownersBefore_;
+
+ private:
+  testing_support::ScopedVariable savedHome_{"HOME"};
+  testing_support::ScopedVariable savedDataHome_{"XDG_DATA_HOME"};
+  testing_support::ScopedVariable savedConfigHome_{"XDG_CONFIG_HOME"};
+};
+
+// The prefix would be made in their home: refused in one box, nothing made there.
+TEST_F(ForeignHomeTest, WithoutAPrefixChosenNothingIsMadeInTheirHomeAndOneBoxSaysWhy) {
+  std::string whyNot;
+  if (!EnterTheirHome(whyNot)) GTEST_SKIP() << whyNot;
+  ::unsetenv("WINEPREFIX");
+
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxBeforeTheWindow(
+      vcl::DialogKind::Error, NotYours() + "; the prefix '" + (home_ / ".wine").string() + "' is not made there."));
+  Start();
+  Answer(mrOk);
+  ExpectInstallFindsNoDriveC();
+  Stop();
+  ExpectTheirHomeAsItWas();
+}
+
+// A prefix of the user's own, but a home that is not: said once before the window.
+TEST_F(ForeignHomeTest, BesideAPrefixOfTheirOwnOneBoxSaysNothingIsPublishedThere) {
+  std::string whyNot;
+  if (!EnterTheirHome(whyNot)) GTEST_SKIP() << whyNot;
+
+  ASSERT_NO_FATAL_FAILURE(ExpectOneBoxBeforeTheWindow(
+      vcl::DialogKind::Warning, NotYours() + "; nothing is published to its menus or desktop."));
+  Start();
+  EXPECT_EQ(EditText(), "C:\\Kestu");
+  EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));
+  Stop();
+  ExpectTheirHomeAsItWas();
 }
 
 // --- HOME unset ------------------------------------------------------------------

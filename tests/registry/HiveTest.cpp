@@ -8,6 +8,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/win32/codepage.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using namespace std::string_view_literals;
 using registry::Hive;
 using registry::HiveSyntax;
 
@@ -394,7 +396,9 @@ TEST(HiveTest, UnreadableLinesTakeOnlyThemselves) {
 TEST(HiveTest, DamagedFilesNeverCrashTheReader) {
   testing_support::TempPrefix prefix;
   std::mt19937 random(20240611);
-  const std::string troublemakers = "\\\"[]=@;#:,()\r\n\0x\xff";
+  // A view of the whole literal: a std::string made from it would end at the NUL.
+  constexpr std::string_view troublemakers = "\\\"[]=@;#:,()\r\n\0x\xff"sv;
+  static_assert(troublemakers.size() == 17 && troublemakers.ends_with("\0x\xff"sv));
   for (const SampleFile& sample : kSampleFiles) {
     SCOPED_TRACE(sample.name);
     const std::string text = Sample(sample.file);

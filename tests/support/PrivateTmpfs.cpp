@@ -63,6 +63,12 @@ PrivateTmpfs::~PrivateTmpfs() {
   if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
 }
 
+bool PrivateTmpfs::Remount(Access access) const {
+  // The flag of this mount alone, not of the file system: a user namespace may change it.
+  const unsigned long flags = MS_REMOUNT | MS_BIND | (access == Access::ReadOnly ? MS_RDONLY : 0);
+  return mounted_ && ::mount(nullptr, folder_.c_str(), nullptr, flags, nullptr) == 0;
+}
+
 void PrivateTmpfs::Fill(const fs::path& filler) const {
   const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + filler.string());

@@ -28,6 +28,10 @@ class PrivateTmpfs {
   const std::string& WhyNot() const { return whyNot_; }
   // Fills the file system to its last byte with one file.
   void Fill(const std::filesystem::path& filler) const;
+  // Makes the folder read-only, as a medium that cannot be written, or
+  // writable again; root is refused too (EROFS). False where it could not.
+  enum class Access { ReadOnly, ReadWrite };
+  bool Remount(Access access) const;
 
  private:
   std::filesystem::path folder_;

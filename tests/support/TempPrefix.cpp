@@ -1,5 +1,6 @@
 #include "tests/support/TempPrefix.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,22 @@ bool GiveToAnotherUser(const fs::path& folder, std::string& whyNot) {
       throw std::runtime_error("cannot hand " + entry.path().string() + " to another user");
   }
   return true;
+}
+
+std::optional<fs::path> FolderOfAnotherUser(const fs::path& candidate, std::string& whyNot) {
+  if (GiveToAnotherUser(candidate, whyNot)) return candidate;
+  struct stat root {};
+  if (::stat("/", &root) == 0 && root.st_uid != ::geteuid()) return fs::path("/");
+  whyNot += "; and the root folder is this process's own";
+  return std::nullopt;
+}
+
+std::string OwnerNameOf(const fs::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) throw std::runtime_error("cannot read the owner of " + path.string());
+  const std::string number = "uid " + std::to_string(status.st_uid);
+  const struct passwd* user = ::getpwuid(status.st_uid);
+  return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
 }
 
 void MakeReadOnly(const fs::path& path) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,5 +65,14 @@ inline constexpr unsigned kOtherUser = 65534;
 // Hands a file, or a folder and everything in it, to kOtherUser; false, with the reason,
 // where this process may not (only root may, and not inside a user namespace).
 bool GiveToAnotherUser(const std::filesystem::path& folder, std::string& whyNot);
+// A folder another user owns: candidate handed to kOtherUser where this
+// process may, else the root folder where it is not this process's (a
+// normal user's, or a user namespace's). Nothing, with the reason, where
+// neither is: as root inside a user namespace of its own.
+std::optional<std::filesystem::path> FolderOfAnotherUser(const std::filesystem::path& candidate,
+                                                         std::string& whyNot);
+// A file's owner as messages name a user: "name (uid N)", "uid N" where the
+// password database has no name for it.
+std::string OwnerNameOf(const std::filesystem::path& path);
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 // Where the prefix is, and what a prefix that cannot be laid out tells.
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -140,9 +141,7 @@ TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
     }
     std::string whyNot;
     if (!testing_support::GiveToAnotherUser(root, whyNot)) GTEST_SKIP() << whyNot;
-    const struct passwd* owner = ::getpwuid(testing_support::kOtherUser);
-    const std::string ownerName =
-        (owner != nullptr ? std::string(owner->pw_name) + " (uid 65534)" : std::string("uid 65534"));
+    const std::string ownerName = testing_support::OwnerNameOf(root);
     const auto before = SnapshotOf(base.Base());
 
     const win32::Prefix prefix(root);
@@ -152,6 +151,98 @@ TEST(PrefixRootTest, APrefixAnotherUserOwnsIsRefusedAndNothingIsWrittenThere) {
     EXPECT_FALSE(prefix.DriveRoot('c').has_value());
     EXPECT_TRUE(prefix.UserHive().empty());
     EXPECT_EQ(SnapshotOf(base.Base()), before);
+  }
+}
+
+// Root run with a person's HOME (sudo -E) makes no root-owned prefix in that
+// person's home: the prefix is refused as another user's prefix is.
+TEST(PrefixRootTest, ANewPrefixIsNotMadeInAFolderAnotherUserOwns) {
+  struct Row {
+    const char* name;
+    fs::path below;  // the prefix, below the other user's folder
+  } rows[] = {{"their home without a prefix yet", ".wine"},
+              {"folders missing on the way", "missing/on the way/.wine"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::TempPrefix base;
+    const fs::path home = base.Base() / "their-home";
+    testing_support::WriteFile(home / ".profile", "umask 022\n");
+    fs::create_directories(home / ".local/share");
+    std::string whyNot;
+    const auto theirs = testing_support::FolderOfAnotherUser(home, whyNot);
+    if (!theirs) GTEST_SKIP() << whyNot;
+    // Where the root folder stands for their home, a name under it that is not there.
+    const fs::path root = (*theirs == home ? home : *theirs / base.Base().filename()) / row.below;
+    const auto before = SnapshotOf(home);
+    const auto ownersBefore = testing_support::OwnersOf(home);
+
+    const win32::Prefix prefix(root);
+    EXPECT_EQ(prefix.CreationFailure(), "'" + theirs->string() + "' is not owned by you but by " +
+                                            testing_support::OwnerNameOf(*theirs) + "; the prefix '" + root.string() +
+                                            "' is not made there.");
+    EXPECT_TRUE(prefix.Root().empty());
+    EXPECT_FALSE(prefix.DriveRoot('c').has_value());
+    EXPECT_TRUE(prefix.UserHive().empty());
+    EXPECT_FALSE(fs::exists(root));
+    EXPECT_EQ(SnapshotOf(home), before);
+    EXPECT_EQ(testing_support::OwnersOf(home), ownersBefore);
+  }
+}
+
+// What is made in a folder like /tmp stays its maker's: a prefix is laid out there.
+TEST(PrefixRootTest, ANewPrefixIsMadeInAStickyFolderOfTheSuperuser) {
+  const fs::path temporary = fs::temp_directory_path();
+  struct stat folder {};
+  ASSERT_EQ(::stat(temporary.c_str(), &folder), 0);
+  if (::geteuid() == 0) GTEST_SKIP() << "needs a user other than the superuser, whose folder it would be anyway";
+  if (folder.st_uid != 0 || (folder.st_mode & S_ISVTX) == 0)
+    GTEST_SKIP() << temporary << " is not a sticky folder of the superuser's";
+  testing_support::TempPrefix base;  // its name, free, for the prefix beside it
+  const fs::path root = temporary / (base.Base().filename().string() + "-sticky");
+  const win32::Prefix prefix(root);
+  EXPECT_EQ(prefix.CreationFailure(), "");
+  EXPECT_TRUE(fs::exists(root / "user.reg"));
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+// Where a link cannot be made (exFAT has none), the prefix is not taken for
+// whole: each start says what is missing, and the first start after the cause
+// is gone completes it. A drive mapped beforehand is kept.
+TEST(PrefixRootTest, APrefixLaidOutPartWayIsNotTakenForWholeAndIsCompletedOnceItCanBe) {
+  struct Row {
+    const char* name;
+    bool driveCMapped;      // C: mapped before the first start
+    const char* missing;    // the first link that cannot be made
+  } rows[] = {{"nothing mapped beforehand", false, "c:"}, {"drive C mapped beforehand", true, "z:"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::TempPrefix base;
+    const fs::path root = base.Base() / "links-refused";
+    const fs::path driveC = base.Base() / "mapped-c";
+    testing_support::PrivateTmpfs dosDevices(root / "dosdevices", 64 << 10);
+    if (!dosDevices.Mounted()) GTEST_SKIP() << dosDevices.WhyNot();
+    if (row.driveCMapped) {
+      fs::create_directories(driveC);
+      fs::create_symlink(driveC, root / "dosdevices/c:");
+    }
+    ASSERT_TRUE(dosDevices.Remount(testing_support::PrivateTmpfs::Access::ReadOnly));
+    for (int start = 1; start <= 2; ++start) {
+      SCOPED_TRACE(start);
+      const win32::Prefix prefix(root);
+      EXPECT_EQ(prefix.CreationFailure(), "Could not create the prefix folder " +
+                                              (root / "dosdevices" / row.missing).string() +
+                                              ": Read-only file system.");
+      EXPECT_FALSE(fs::exists(root / "user.reg")) << "the mark of a prefix laid out";
+      EXPECT_TRUE(fs::is_directory(root / "drive_c/windows/Start Menu/Programs"));
+    }
+    ASSERT_TRUE(dosDevices.Remount(testing_support::PrivateTmpfs::Access::ReadWrite));
+    const win32::Prefix prefix(root);
+    EXPECT_EQ(prefix.CreationFailure(), "");
+    EXPECT_NE(testing_support::ReadFile(root / "user.reg").find("\"Programs\"="), std::string::npos);
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/c:"), row.driveCMapped ? driveC : fs::path("../drive_c"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/z:"), "/");
+    EXPECT_EQ(prefix.HostToWindows((row.driveCMapped ? driveC : root / "drive_c") / "windows"), "C:\\windows");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -47,13 +48,31 @@ void UseDefaultOptionsWithoutPreferences() {
   Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
 }
 
+// A value shown in a message of one line: a newline as \n, any other control
+// character as \xHH.
+std::string OnOneLine(std::string_view value) {
+  std::string shown;
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      constexpr char kDigits[] = "0123456789abcdef";
+      shown += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xf]};
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 }  // namespace
 
 std::string OpenDisplay() {
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return "DISPLAY is not set, so there is no X display to show its window on";
   if (!OpenXDisplay(name))
-    return "the X display \"" + std::string(name) +
+    return "the X display \"" + OnOneLine(name) +
            "\" that DISPLAY names cannot be opened (no X server answers there, or it refuses this user)";
   return {};
 }

@@ -12,7 +12,8 @@ namespace vcl::fltk {
 
 // Opens the X display the program's windows go to, before anything else is
 // done. Where there is none, returns why in a few words: DISPLAY is not set,
-// or the display it names cannot be opened. Empty once it is open.
+// or the display it names cannot be opened. Empty once it is open. One line
+// whatever DISPLAY holds: its control characters are shown escaped.
 std::string OpenDisplay();
 
 class FltkBackend : public Backend {
