@@ -198,13 +198,16 @@ TEST_F(ForeignPrefixTest, IsRefusedInOneBoxBeforeTheWindowAndNothingIsWrittenThe
 
 class ForeignHomeTest : public OtherPrefixTest {
  protected:
-  // A home of another user's, with what a home holds but no prefix, made HOME
-  // as sudo -E leaves it (and with no XDG folders of its own); false, with
-  // the reason, where no folder of another user's can be had.
+  // A home of another user's, with what a home holds (settings naming the
+  // desktop, menus, a desktop) but no prefix, made HOME as sudo -E leaves it
+  // (and with no XDG folders of its own); false, with the reason, where no
+  // folder of another user's can be had.
   bool EnterTheirHome(std::string& whyNot) {
     const fs::path candidate = prefix_.Base() / "their-home";
     WriteFile(candidate / ".profile", "umask 022\n");
-    fs::create_directories(candidate / ".local/share");
+    WriteFile(candidate / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+    fs::create_directories(candidate / ".local/share/applications");
+    fs::create_directories(candidate / "Desktop");
     const auto theirs = testing_support::FolderOfAnotherUser(candidate, whyNot);
     if (!theirs) return false;
     home_ = *theirs;
@@ -255,7 +258,8 @@ TEST_F(ForeignHomeTest, WithoutAPrefixChosenNothingIsMadeInTheirHomeAndOneBoxSay
   ExpectTheirHomeAsItWas();
 }
 
-// A prefix of the user's own, but a home that is not: said once before the window.
+// A prefix of the user's own, but a home that is not: said once before the
+// window, and a whole install with the desktop icon leaves that home as it was.
 TEST_F(ForeignHomeTest, BesideAPrefixOfTheirOwnOneBoxSaysNothingIsPublishedThere) {
   std::string whyNot;
   if (!EnterTheirHome(whyNot)) GTEST_SKIP() << whyNot;
@@ -265,6 +269,11 @@ TEST_F(ForeignHomeTest, BesideAPrefixOfTheirOwnOneBoxSaysNothingIsPublishedThere
   Start();
   EXPECT_EQ(EditText(), "C:\\Kestu");
   EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));
+  Answer(mrOk);
+  Answer(mrYes);
+  Install("C:\\Kestu");
+  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
+  EXPECT_TRUE(fs::exists(C("windows/desktop/Calendar.lnk")));
   Stop();
   ExpectTheirHomeAsItWas();
 }

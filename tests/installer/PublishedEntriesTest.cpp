@@ -187,20 +187,5 @@ TEST_F(PeoplesHomesTest, AnotherProgramsReadOnlyDesktopEntrySurvivesAnInstallWit
   EXPECT_EQ(after, before);
 }
 
-TEST_F(PeoplesHomesTest, AWholeInstallAsRootLeavesAnotherUsersHomeByteAndOwnerIdentical) {
-  // The home as its user has it: settings naming the desktop, menus, a desktop.
-  WriteFile(prefix_.ConfigHome() / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
-  fs::create_directories(prefix_.DataHome() / "applications");
-  fs::create_directories(prefix_.Home() / "Desktop");
-  std::string whyNot;
-  if (!testing_support::GiveToAnotherUser(prefix_.Home(), whyNot)) GTEST_SKIP() << whyNot;
-  const auto before = SnapshotOf(prefix_.Home());
-  const auto ownersBefore = testing_support::OwnersOf(prefix_.Home());
-  InstallWithDesktopIcon();
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
-  EXPECT_EQ(SnapshotOf(prefix_.Home()), before);
-  EXPECT_EQ(testing_support::OwnersOf(prefix_.Home()), ownersBefore);
-}
-
 }  // namespace
 }  // namespace testing_installer
