@@ -45,6 +45,38 @@ cleanup() {
   return 0
 }
 
+# The home of whoever runs the case: where it is an empty folder at the
+# start, it must be one at the end, whatever the case started. A case that
+# writes there fails naming what appeared.
+note_caller_home() {
+  CALLER_HOME=${HOME:-}
+  CALLER_HOME_WAS_EMPTY=0
+  [ -n "$CALLER_HOME" ] && [ -d "$CALLER_HOME" ] && [ -z "$(ls -A "$CALLER_HOME")" ] && CALLER_HOME_WAS_EMPTY=1
+  return 0
+}
+leave_caller_home() {
+  local appeared
+  [ "$CALLER_HOME_WAS_EMPTY" = 1 ] || return 0
+  appeared=$(cd "$CALLER_HOME" && find . -mindepth 1 | sort | paste -sd' ')
+  [ -z "$appeared" ] && return 0
+  echo "FAIL: the case wrote into the home of whoever runs it ($CALLER_HOME): $appeared" >&2
+  exit 1
+}
+
+# Everything the case starts (the X server, the window manager, the readers,
+# setup) runs in the case's own home and freedesktop folders, so that what a
+# program keeps there (openbox's log, fontconfig's and tesseract's caches,
+# setup's menus and desktop entries) stays in the case folder. The caller's
+# session bus and X authority are not the case's either.
+use_case_home() {
+  CASE_HOME="$CASE_DIR/home"
+  mkdir -p "$CASE_HOME" "$CASE_DIR/runtime"
+  chmod 700 "$CASE_DIR/runtime"
+  export HOME="$CASE_HOME" XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" \
+    XDG_CACHE_HOME="$CASE_HOME/.cache" XDG_STATE_HOME="$CASE_HOME/.local/state" XDG_RUNTIME_DIR="$CASE_DIR/runtime"
+  unset DBUS_SESSION_BUS_ADDRESS XAUTHORITY
+}
+
 require_tools() {
   for tool in Xvfb xdotool openbox fluxbox xprop xrdb xdpyinfo xwininfo tesseract desktop-file-validate \
     "$IMPORT" "$CONVERT"; do
@@ -114,13 +146,13 @@ start_window_manager() {
   WINDOW_MANAGER=${1:-openbox}
   case "$WINDOW_MANAGER" in
     openbox)
-      XDG_CONFIG_HOME="$CASE_DIR/xdg" openbox --sm-disable >"$CASE_DIR/wm.log" 2>&1 &
+      openbox --sm-disable >"$CASE_DIR/wm.log" 2>&1 &
       ;;
     fluxbox)
-      # A home of its own with a plain configuration: no wallpaper to set.
-      mkdir -p "$CASE_DIR/home/.fluxbox"
-      cp "$E2E_SOURCE/fluxbox/init" "$E2E_SOURCE/fluxbox/overlay" "$CASE_DIR/home/.fluxbox/"
-      HOME="$CASE_DIR/home" fluxbox -rc "$CASE_DIR/home/.fluxbox/init" >"$CASE_DIR/wm.log" 2>&1 &
+      # A plain configuration in the case's home: no wallpaper to set.
+      mkdir -p "$CASE_HOME/.fluxbox"
+      cp "$E2E_SOURCE/fluxbox/init" "$E2E_SOURCE/fluxbox/overlay" "$CASE_HOME/.fluxbox/"
+      fluxbox -rc "$CASE_HOME/.fluxbox/init" >"$CASE_DIR/wm.log" 2>&1 &
       ;;
     *) fail "unknown window manager $WINDOW_MANAGER" ;;
   esac
@@ -221,16 +253,13 @@ start_setup() {
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
   mkdir -p "$HOLD_DIR"
-  # The run has a home of its own in the case folder: what it publishes to
-  # the desktop lands there, never in the user's menus, and nothing else may.
-  CASE_HOME="$CASE_DIR/home"
-  mkdir -p "$CASE_HOME"
+  # The run has the case's home (use_case_home): what it publishes to the
+  # desktop lands there, never in the user's menus.
   local fontConfiguration=()
   [ "$FONT_SET" = desktop ] || fontConfiguration=(FONTCONFIG_FILE="$(font_configuration)")
   # The hold library comes before the sanitizers' run-time in a sanitized
   # build, which that run-time would otherwise refuse.
-  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" HOME="$CASE_HOME" \
-    XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" WINEPREFIX="$PREFIX" \
+  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" WINEPREFIX="$PREFIX" \
     LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     ./setup) >>"$CASE_DIR/setup.log" 2>&1 &

@@ -2,7 +2,10 @@
 # One end-to-end case of the setup program in its real window:
 #   run_case.sh CASE
 # with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
-# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips.
+# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips. Every
+# program the case starts runs in the case's own home and freedesktop
+# folders; with E2E_CALLER_HOME (a folder the case may empty) the case runs
+# with that as the caller's HOME and fails if anything appears in it.
 #   run_case.sh --list
 # prints the CTest runs of the cases below, one a line: the test's name, the
 # case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
@@ -726,6 +729,13 @@ fi
 
 CASE=${1:?case name}
 grep -qxF -- "$CASE" <<<"$(declared_cases)" || refuse "unknown case $CASE"
+# With E2E_CALLER_HOME the case stands in for a person whose home is that
+# folder, emptied here: the case must leave it empty (see leave_caller_home).
+if [ -n "${E2E_CALLER_HOME:-}" ]; then
+  rm -rf "$E2E_CALLER_HOME" && mkdir -p "$E2E_CALLER_HOME" || refuse "could not empty $E2E_CALLER_HOME"
+  export HOME=$E2E_CALLER_HOME
+fi
+note_caller_home
 PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
 FONT_SET=${FONT_SET:-desktop}
 # A case in the other prefix or with other fonts has a folder of its own, and
@@ -742,9 +752,10 @@ esac
 [ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
 rm -rf "$CASE_DIR"
 mkdir -p "$CASE_DIR"
+use_case_home
 require_tools
 load_form_layout
-trap cleanup EXIT
+trap 'cleanup; leave_caller_home' EXIT
 
 "case_$CASE"
 # The window drew with the faces it carries, whatever fonts the desktop has.
