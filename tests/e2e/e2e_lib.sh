@@ -98,6 +98,10 @@ wait_for() {
   done
 }
 
+# The medium's program files, in the order setup copies them, from the one
+# list the build reads (media/medium-files.txt).
+mapfile -t MEDIUM_FILES < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../../media/medium-files.txt")
+
 # ---------------------------------------------------------------------------
 # The display, its resolution and the window manager
 
@@ -590,7 +594,7 @@ release_hold() { rm -f "$HOLD_DIR/event"; }
 # The bars the edit shows at the seven repaints of the transfer, and, by the
 # number of the repaint, the program file whose copy follows it.
 TRANSFER_BARS=(11 33 55 66 77 88 132)
-TRANSFER_FILES=("" "" read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat "")
+TRANSFER_FILES=("" "" "${MEDIUM_FILES[@]}" "")
 
 # Follows a transfer to its last repaint: at each repaint the edit shows the
 # bars of that step (the first with the whole window read: the transfer

@@ -139,10 +139,10 @@ expect_untouched_drive() {
   [ "$entries" = "$(sort <<<"$DRIVE_C_AT_START")" ] || fail "drive C: holds: $(tr '\n' ' ' <<<"$entries")"
 }
 
-# The five program files of the medium and the batch file are in the directory.
+# The program files of the medium and the batch file are in the directory.
 expect_installed_into() {
   local dir=$1 windowsName=$2 file
-  for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
+  for file in "${MEDIUM_FILES[@]}"; do
     cmp -s "$MEDIUM/$file" "$DRIVE_C/$dir/$file" || fail "$file was not copied into $dir"
   done
   expect_path "$DRIVE_C/$dir/merge"
