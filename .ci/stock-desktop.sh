@@ -66,8 +66,8 @@ desktop_check() {
   tar -xzf "$tarball" -C "$root/home/newcomer" || { fail "the tarball $tarball does not unpack"; return 1; }
   chroot "$root" chown -R newcomer: /home/newcomer
 
-  cp "$here/install-check.sh" "$root/home/newcomer/install-check.sh" &&
-    chroot "$root" chown newcomer: /home/newcomer/install-check.sh ||
+  cp "$here/install-check.sh" "$here/../tests/support/window-texts.sh" "$root/home/newcomer/" &&
+    chroot "$root" chown newcomer: /home/newcomer/install-check.sh /home/newcomer/window-texts.sh ||
     { fail "install-check.sh could not be copied into the machine"; return 1; }
   machine_run "$root" "$root.log" 'bash install-check.sh' ||
     { fail "the installation through the window did not complete"; return 1; }

@@ -98,6 +98,9 @@ wait_for() {
   done
 }
 
+# The window's texts, as every test-side reader states them.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window-texts.sh"
+
 # The medium's program files, in the order setup copies them, from the one
 # list the build reads (media/medium-files.txt).
 mapfile -t MEDIUM_FILES < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../../media/medium-files.txt")
@@ -268,8 +271,8 @@ start_setup() {
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!
-  wait_for "the installer window" window_named "^Kestu Calendar Reminder Program Installation $"
-  MAIN_WINDOW=$(window_named "^Kestu Calendar Reminder Program Installation $")
+  wait_for "the installer window" window_named "^$WINDOW_TITLE\$"
+  MAIN_WINDOW=$(window_named "^$WINDOW_TITLE\$")
   wait_for "the installer window to have the focus" has_focus "$MAIN_WINDOW"
 }
 
@@ -603,7 +606,8 @@ TRANSFER_FILES=("" "" "${MEDIUM_FILES[@]}" "")
 # With TRANSFER_PICTURE set, the framed window is saved there at the fifth repaint.
 #   follow_transfer INSTALL_DIR
 follow_transfer() {
-  local caption="Please wait, files are being transfred to [$1]" step=0
+  local caption step=0
+  caption=$(window_text TRANSFER_CAPTION "$1")
   while [ "$step" -lt ${#TRANSFER_BARS[@]} ]; do
     next_hold "repaint $((step + 1)) of the transfer"
     if [ "$HOLD_KIND" = open ]; then

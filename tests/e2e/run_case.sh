@@ -50,15 +50,14 @@ CASES=(
   "no_display"
 )
 
-ENTER_CAPTION="Enter desired Kestu Calendar directory path."
-ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
-ADVICE_WITH_ICON="Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar."
-installed_caption() { echo "Kestu Dereviza Razozire is installed in [$1]"; }
+# The texts the window shows (ENTER_CAPTION, ADVICE_START_MENU, ...) come from
+# tests/support/window-texts.sh, sourced by e2e_lib.sh.
+installed_caption() { window_text INSTALLED_CAPTION "$1"; }
 # After Yes to the desktop question: the advice, and the shortcut checked on
 # disk. The desktop folder is the Windows directory's, or where a prefix laid
 # out by Wine has none, the Desktop shell folder; where neither exists the
 # advice names the Start menu alone.
-advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_WITH_ICON"; else echo "$ADVICE"; fi; }
+advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_START_MENU_AND_ICON"; else echo "$ADVICE_START_MENU"; fi; }
 expect_desktop_link() {
   if [ "$HAS_DESKTOP" = 1 ]; then expect_path "$DESKTOP_FOLDER/Calendar.lnk"; else expect_no_path "$DESKTOP_FOLDER"; fi
 }
@@ -167,19 +166,19 @@ expect_whole_install_with_desktop_icon() {
 # A run into a new directory, from the press of Install to the desktop
 # question: the information dialog answered with a key, the transfer followed.
 install_into_new() {
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   keys "$2"
   follow_transfer "$1"
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
 }
 
 # A run into an existing directory, from the press of Install: Yes to using
 # it, the transfer followed, No to a desktop icon.
 install_into_existing() {
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   keys Return
   follow_transfer "$1"
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   keys n
 }
 
@@ -212,7 +211,7 @@ install_with_defaults() {
   install_into_new 'C:\Kestu' Return
   keys n
   release_final_repaint
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -277,7 +276,7 @@ case_start_state() {
   expect_no_path "$DRIVE_C/Typed"
   expect_installed_into Cycled 'C:\Cycled'
   expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
-  expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE_START_MENU"
   # Install and Cancel are gone: Tab finds OK.
   keys Tab space
   expect_exit_code 0
@@ -291,11 +290,11 @@ case_fresh_install() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   keys Return
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   screenshot "information"
   click_close_box "$DIALOG"
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   screenshot "confirm"
   keys alt+y
   release_final_repaint
@@ -312,7 +311,7 @@ case_existing_directory() {
   start_setup
   type_text 'C:\Existing'
   keys Tab Return
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   screenshot "confirm"
   keys Escape
   wait_main_window_focus
@@ -364,11 +363,11 @@ case_full_run() {
   "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-typing.png"
   type_text 'tu'
   click_control Button1
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_centred "the information dialog" "$DIALOG"
   keys Return
   TRANSFER_PICTURE="$README_PICTURES/window-progress.png" follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_centred "the desktop question" "$DIALOG"
   screenshot "desktop-question"
   keys Return
@@ -395,8 +394,7 @@ case_missing_update() {
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   printf 'an older read-me\r\n' | cmp -s - "$DRIVE_C/Kestu/read_me.txt" || fail "the older read-me was not kept"
   expect_path "$LINK_FOLDER/Read_me.lnk"
-  expect_finished_window "Missing updates for read_me.txt ." \
-    "Kestu Dereviza Razozire installation not completed, but it may run ok."
+  expect_finished_window "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
   click_control Button3
   expect_exit_code 0
 }
@@ -415,30 +413,30 @@ case_error_boxes() {
   type_text 'C:\missing\Kestu'
   expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
   click_control Button1
-  wait_dialog "Error"
+  wait_dialog "$ERROR_TITLE"
   screenshot "error"
   keys Return
   wait_main_window_focus
   expect_window "after-error" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
   expect_no_path "$DRIVE_C/missing"
   install_again_into_kestu
-  wait_dialog "setup"
+  wait_dialog "$EXCEPTION_TITLE"
   screenshot "exception"
   keys Return
   wait_main_window_focus
   # The texts of the finished run are shown, and Install is left for another try.
-  expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1
+  expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE_START_MENU" buttons Button1
   printf 'kept\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" || fail "the read-only Merge.bat changed"
   chmod u+w "$DRIVE_C/Kestu/Merge.bat"
   # The edit holds the advice now, and a press of Install reads it: no full
   # path, refused before anything is made in the current folder, the medium.
   links_before=$(cd "$LINK_FOLDER" && md5sum ./*.lnk)
   click_control Button1
-  wait_dialog "Error"
+  wait_dialog "$ERROR_TITLE"
   screenshot "advice-refused"
   keys Return
   wait_main_window_focus
-  expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1 Button2
+  expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE_START_MENU" buttons Button1 Button2
   [ "$(cd "$MEDIUM" && find . -mindepth 1 | sort)" = "$MEDIUM_AT_START" ] || fail "the medium changed"
   [ "$(cd "$LINK_FOLDER" && md5sum ./*.lnk)" = "$links_before" ] || fail "the Start-menu shortcuts changed"
   # The directory typed again: a new run.
@@ -447,8 +445,8 @@ case_error_boxes() {
   wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
   printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
     fail "Merge.bat does not hold its one line"
-  expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_no_path "$MEDIUM/${ADVICE_START_MENU%.}"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -468,7 +466,7 @@ case_two_spellings() {
   printf 'my reminders\r\n' | cmp -s - "$DRIVE_C/Kestu/calendar.dat" || fail "the user's calendar was overwritten"
   [ -z "$(ls -A "$DRIVE_C/KESTU")" ] || fail "KESTU holds: $(ls -A "$DRIVE_C/KESTU")"
   cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied into Kestu"
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -487,8 +485,8 @@ case_no_programs_folder() {
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_no_path "$LINK_FOLDER"
   expect_desktop_link
-  if [ "$HAS_DESKTOP" = 1 ]; then advice="Use the desktop [Icon] to run Calendar."
-  else advice="Calendar is installed in [C:\Kestu]."; fi
+  if [ "$HAS_DESKTOP" = 1 ]; then advice=$ADVICE_ICON
+  else advice=$(window_text ADVICE_NO_SHORTCUT 'C:\Kestu'); fi
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$advice"
   click_control Button3
   expect_exit_code 0
@@ -516,7 +514,7 @@ case_localized_medium() {
   release_final_repaint
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_installed_into Kestu 'C:\Kestu'
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -536,7 +534,7 @@ case_forward_slash() {
   release_final_repaint
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu6/Merge.bat"
   expect_installed_into Kestu6 'C:\Kestu6'
-  expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -552,9 +550,9 @@ case_long_path_dialogs() {
   mkdir -p "$DRIVE_C/$(repeat m 143)"
   start_setup
   tab_to_install 'C:\Kestu'
-  expect_long_path_dialog "C:\\$(repeat a 297)" "Error" 1 1
-  expect_long_path_dialog "C:\\$(repeat k 2997)" "Error" 1 1
-  expect_long_path_dialog "$existing" "Confirm" 2 2
+  expect_long_path_dialog "C:\\$(repeat a 297)" "$ERROR_TITLE" 1 1
+  expect_long_path_dialog "C:\\$(repeat k 2997)" "$ERROR_TITLE" 1 1
+  expect_long_path_dialog "$existing" "$CONFIRM_TITLE" 2 2
   expect_no_path "$DRIVE_C/$(repeat m 143)/merge"
   expect_window "ready-again" caption "$ENTER_CAPTION" buttons Button1 Button2
   click_control Button2
@@ -610,11 +608,11 @@ case_small_screen_192() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   click_control Button1
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_within_screen "the information dialog" "$DIALOG"
   keys Return
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_within_screen "the desktop question" "$DIALOG"
   keys Return
   release_final_repaint
@@ -646,13 +644,13 @@ case_dialog_frame_fluxbox() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   keys Return
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_dialog_frame_actions "$DIALOG"
   expect_centred "the information dialog" "$DIALOG"
   screenshot "information"
   keys Return
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_centred "the desktop question" "$DIALOG"
   keys Return
   release_final_repaint
