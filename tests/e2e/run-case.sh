@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # One end-to-end case of the setup program in its real window:
-#   run_case.sh CASE
+#   run-case.sh CASE
 # with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
 # E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips. Every
 # program the case starts runs in the case's own home and freedesktop
 # folders; with E2E_CALLER_HOME (a folder the case may empty) the case runs
 # with that as the caller's HOME and fails if anything appears in it.
-#   run_case.sh --list
+#   run-case.sh --list
 # prints the CTest runs of the cases below, one a line: the test's name, the
 # case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
 #
@@ -16,7 +16,7 @@
 # untouched.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/e2e_lib.sh"
+. "$HERE/e2e-lib.sh"
 
 # The cases, each with the runs it has besides its own (e2e.CASE), and each
 # the function case_CASE below:
@@ -51,7 +51,7 @@ CASES=(
 )
 
 # The texts the window shows (ENTER_CAPTION, ADVICE_START_MENU, ...) come from
-# tests/support/window-texts.sh, sourced by e2e_lib.sh.
+# tests/support/window-texts.sh, sourced by e2e-lib.sh.
 installed_caption() { window_text INSTALLED_CAPTION "$1"; }
 # After Yes to the desktop question: the advice, and the shortcut checked on
 # disk. The desktop folder is the Windows directory's, or where a prefix laid

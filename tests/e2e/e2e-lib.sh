@@ -1,6 +1,6 @@
 # Helpers for driving the real setup window on a private X server, as a person
 # would: keys and clicks through xdotool, waits by polling, and checks that
-# read the window's pixels back. Sourced by run_case.sh. Needs: SETUP_BINARY,
+# read the window's pixels back. Sourced by run-case.sh. Needs: SETUP_BINARY,
 # MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_FORM_LAYOUT,
 # E2E_SOURCE; and, for PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET
 # names the fonts the desktop offers setup: desktop (this machine's), dejavu
@@ -405,7 +405,7 @@ expect_no_path() { [ ! -e "$1" ] || fail "expected $1 not to exist"; }
 # Reading the window back
 
 # The form as its form resource lays it out (printed by e2e_form_layout, see
-# form_layout.cpp): FORM_NAME, FORM_CLIENT_WIDTH, FORM_CLIENT_HEIGHT,
+# e2e_form_layout.cpp): FORM_NAME, FORM_CLIENT_WIDTH, FORM_CLIENT_HEIGHT,
 # FORM_PIXELS_PER_INCH, FORM_COLOUR, and of each control its parent, bounds
 # (left, top, width, height, relative to the parent, at the form's
 # resolution), caption, font height and font colour.
