@@ -7,7 +7,10 @@
 #         Debian 11 root there with debootstrap; only the packages it
 #         downloads are kept from one run to the next (in
 #         $MACHINES_CACHE/medium-archives, mounted as the user's cache of them),
-#         as a caching proxy would keep them;
+#         as a caching proxy would keep them; and it must give the same bytes
+#         from the same tree (--check-reproducible: setup and the medium's
+#         files built a second time in a new build folder in that root, the
+#         tarballs compared; about a minute more);
 #   demo (demo-check.sh, copied there and run as the user): without a
 #         display, `scripts/demo.sh` must say how to run it on a
 #         virtual one, and that advice must bring the installer up; on a
@@ -38,9 +41,9 @@ keep_medium_packages() {
 test_rc=1
 if machine_new "$base-test" && clone_project "$base-test" && keep_medium_packages "$base-test"; then
   if machine_run "$base-test" "$base-test.log" 'cd project && timeout 1500 scripts/test.sh'; then
-    machine_run "$base-test" "$base-medium.log" 'cd project && timeout 1200 scripts/medium.sh'
+    machine_run "$base-test" "$base-medium.log" 'cd project && timeout 1500 scripts/medium.sh --check-reproducible'
     test_rc=$?
-    tail -n 2 "$base-medium.log"
+    tail -n 3 "$base-medium.log"
     tarball="$base-test/home/newcomer/project/dist/kestu-medium.tar.gz"
     if [ "$test_rc" -eq 0 ] && [ -n "$medium_copy" ]; then cp "$tarball" "$medium_copy" || test_rc=1; fi
   else

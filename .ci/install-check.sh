@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Run as the user newcomer in the home of a stock desktop by stock-desktop.sh,
-# beside the unpacked medium: installs through the window and exits with
-# setup's exit code.
-# Drives the installer as a person would, on a screen of 96 pixels per inch,
-# where the window's client area is laid out at 0.8 of its design (no window
-# manager: clicks go to the window under the pointer, keys to the focus).
+# beside the unpacked medium and window-texts.sh (tests/support/): installs
+# through the window and exits with setup's exit code.
+# Drives the installer by the keyboard, as a person does (README, "Keys"):
+# at start the edit has the focus; Tab moves it to Install, and Return
+# presses the focused button; in the dialogs Return presses the default
+# button and Y answers a question Yes. There is no window manager, so each
+# window is given the focus before its keys.
 set -u
-title="Kestu Calendar Reminder Program Installation "
+. ./window-texts.sh
 step() { echo "step: $*"; }
 wait_for() {  # description, command...
   local what=$1; shift
@@ -14,10 +16,12 @@ wait_for() {  # description, command...
   echo "timed out waiting for $what"; exit 1
 }
 window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
-answer() {  # dialog title, key
-  wait_for "the dialog $1" window "$1"
-  local dialog; dialog=$(window "$1")
-  xdotool windowfocus --sync "$dialog" key "$2"
+# Keys to window TITLE once it is shown: press TITLE KEY...
+press() {
+  wait_for "the window \"$1\"" window "$1"
+  local target; target=$(window "$1")
+  shift
+  xdotool windowfocus --sync "$target" key --delay 50 "$@"
 }
 
 Xvfb :79 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >xvfb.log 2>&1 & xpid=$!
@@ -28,16 +32,17 @@ wait_for "the X server" xdotool getdisplaygeometry
 step "setup started from the unpacked medium"
 ldd medium/setup
 (cd medium && exec ./setup) >setup.log 2>&1 & setup=$!
-wait_for "the installer window" window "$title"
-main=$(window "$title")
-step "Install"
-xdotool mousemove --window "$main" 120 157 click 1
-answer Information Return
-answer Confirm y
+step "Install: Tab from the edit, Return"
+press "$WINDOW_TITLE" Tab Return
+step "OK to the new directory: Return"
+press "$INFORMATION_TITLE" Return
+step "Yes to the desktop icon: Y"
+press "$CONFIRM_TITLE" y
 wait_for "Merge.bat" test -s .wine/drive_c/Kestu/Merge.bat
-step "OK"
-sleep 0.5
-xdotool mousemove --window "$main" 248 157 click 1
+# The finished window shows OK alone: Tab finds it.
+step "OK: Tab, Return"
+wait_for "the desktop question to close" eval '! window "$CONFIRM_TITLE"'
+press "$WINDOW_TITLE" Tab Return
 for i in $(seq 1 300); do kill -0 $setup 2>/dev/null || break; sleep 0.1; done
 kill -0 $setup 2>/dev/null && { echo "setup did not end after OK"; exit 1; }
 wait $setup; rc=$?

@@ -6,11 +6,12 @@
 # FLTK. The same tarball is unpacked in the user's home on each, setup is
 # started from the unpacked folder with a new prefix (~/.wine), and an
 # installation is completed through the window (install-check.sh, copied
-# there and run as the user): Install, OK to the new
+# there and run as the user, by the keyboard): Install, OK to the new
 # directory, Yes to the desktop icon, OK. Then the files on that machine are
-# checked from here: the five program files against the tarball's own, the
-# four shortcuts (read back by lnkinfo), Merge.bat, and the desktop entries
-# published for the shortcuts (read by desktop-file-validate).
+# checked from here: the program files (media/medium-files.txt) against the
+# tarball's own, the four shortcuts (read back by lnkinfo), Merge.bat, and
+# the desktop entries published for the shortcuts (read by
+# desktop-file-validate).
 #   .ci/stock-desktop.sh MEDIUM_TARBALL [SUITE...]
 # SUITE: bullseye, bookworm or trixie (default: all three, one after the
 # other, in $STOCK_DESKTOP_ROOT-SUITE). Needs root. Prints
@@ -65,8 +66,8 @@ desktop_check() {
   tar -xzf "$tarball" -C "$root/home/newcomer" || { fail "the tarball $tarball does not unpack"; return 1; }
   chroot "$root" chown -R newcomer: /home/newcomer
 
-  cp "$here/install-check.sh" "$root/home/newcomer/install-check.sh" &&
-    chroot "$root" chown newcomer: /home/newcomer/install-check.sh ||
+  cp "$here/install-check.sh" "$here/../tests/support/window-texts.sh" "$root/home/newcomer/" &&
+    chroot "$root" chown newcomer: /home/newcomer/install-check.sh /home/newcomer/window-texts.sh ||
     { fail "install-check.sh could not be copied into the machine"; return 1; }
   machine_run "$root" "$root.log" 'bash install-check.sh' ||
     { fail "the installation through the window did not complete"; return 1; }
@@ -74,7 +75,7 @@ desktop_check() {
 
   # What the installation left on that machine, read from here.
   local c="$root/home/newcomer/.wine/drive_c" file link target group
-  for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
+  for file in $(grep -v '^#' "$here/../media/medium-files.txt"); do
     [ -f "$medium/medium/$file" ] || { fail "the medium has no $file"; return 1; }
     cmp -s "$medium/medium/$file" "$c/Kestu/$file" || { fail "$file was not installed as the medium holds it"; return 1; }
   done
@@ -101,7 +102,7 @@ desktop_check() {
       { fail "desktop-file-validate on $entry: $complaints"; return 1; }
   done
   [ -e "$home/.fltk" ] && { fail "the run left FLTK's preferences in $home/.fltk"; return 1; }
-  echo "stock desktop $suite: five files, four shortcuts, Merge.bat and the desktop entries in place"
+  echo "stock desktop $suite: the program files, four shortcuts, Merge.bat and the desktop entries in place"
 }
 
 rc=0

@@ -1,6 +1,6 @@
 // CopyFileA against cp on the same files, in one run: one large file and the
-// five files of the sample medium. CopyFileA flushes each copy to the disk
-// before it takes its name; cp does not, so it is timed also followed by
+// program files of the sample medium (media/medium-files.txt). CopyFileA
+// flushes each copy to the disk before it takes its name; cp does not, so it is timed also followed by
 // `sync FILE`, which flushes the copy as CopyFileA does. Prints the times,
 // the ratios and the copy path the layer took.
 //
@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "media/MediumFiles.h"
 #include "platform/win32/hooks.h"
 #include "platform/win32/prefix.h"
 #include "platform/win32/win32.h"
@@ -103,9 +105,10 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<std::string> mediumFiles;
-  for (const char* name : {"read_me.txt", "calendar.exe", "calendar.hlp", "printcal.txt", "calendar.dat"}) {
+  for (const std::string_view listed : media::kMediumFiles) {
+    const std::string name(listed);
     if (!fs::exists(medium / name)) {
-      std::fprintf(stderr, "missing %s in %s\n", name, medium.c_str());
+      std::fprintf(stderr, "missing %s in %s\n", name.c_str(), medium.c_str());
       return 1;
     }
     fs::copy_file(medium / name, source / name);

@@ -120,6 +120,20 @@ int main(int argc, char** argv) {
                     medium = std::filesystem::absolute(argv[3]), prefix = std::filesystem::absolute(argv[4]);
   const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 10;
 
+  // Every program started here, the X server first, runs with a home and
+  // freedesktop folders of their own: nothing they might keep (FLTK's
+  // preferences, caches, desktop entries) reaches the user's.
+  std::string home = (std::filesystem::temp_directory_path() / "startup-bench-home-XXXXXX").string();
+  if (!mkdtemp(home.data())) {
+    std::fprintf(stderr, "could not make a temporary home folder\n");
+    return 1;
+  }
+  setenv("HOME", home.c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+  setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+
   std::string display;
   const pid_t xvfb = StartXvfb(display);
   xvfbProcess = xvfb;
@@ -139,17 +153,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
-
-  // Both programs run with a home of their own: nothing they might keep
-  // (FLTK's preferences, desktop entries) reaches the user's.
-  std::string home = (std::filesystem::temp_directory_path() / "startup-bench-home-XXXXXX").string();
-  if (!mkdtemp(home.data())) {
-    std::fprintf(stderr, "could not make a temporary home folder\n");
-    return 1;
-  }
-  setenv("HOME", home.c_str(), 1);
-  setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
 
   RunOnce(x, setup, medium, prefix);  // warm-up; also makes the prefix
   RunOnce(x, bare, "", "");

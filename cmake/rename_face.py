@@ -12,7 +12,9 @@ from fontTools.ttLib import TTFont
 
 def main():
     source, output, family, style = sys.argv[1:5]
-    face = TTFont(source)
+    # The head table keeps the original's modification time: a face stamped
+    # with the build's time would make two builds of one tree differ.
+    face = TTFont(source, recalcTimestamp=False)
     full = family if style == "Regular" else f"{family} {style}"
     postscript = f"{family.replace(' ', '')}-{style}"
     names = {1: family, 2: style, 3: f"{postscript} subset", 4: full, 6: postscript}

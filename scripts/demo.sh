@@ -27,6 +27,7 @@ fi
 echo "Demo prefix: $demo/prefix (drive C: is $demo/prefix/drive_c)"
 cd "$demo/medium"
 env -u WINEDLLOVERRIDES HOME="$demo/home" XDG_DATA_HOME="$demo/home/.local/share" \
-  XDG_CONFIG_HOME="$demo/home/.config" WINEPREFIX="$demo/prefix" ./setup
+  XDG_CONFIG_HOME="$demo/home/.config" XDG_CACHE_HOME="$demo/home/.cache" \
+  XDG_STATE_HOME="$demo/home/.local/state" WINEPREFIX="$demo/prefix" ./setup
 echo "setup ended with exit code $?; installed files: $demo/prefix/drive_c;" \
   "menu and desktop entries: $demo/home"

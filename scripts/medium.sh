@@ -15,8 +15,19 @@
 # or any library beyond the X11 client libraries every X desktop has
 # (scripts/setup-needs.sh), and a tarball of 1.0 MB or more. It prints
 # setup's size, the newest glibc symbol it needs and the tarball's size.
+#
+# The same tree gives the same bytes. With --check-reproducible the script
+# proves it: it builds setup and the medium's files a second time in a new
+# build folder in the same root, assembles the medium again, and fails
+# unless the two tarballs are identical.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+check_reproducible=no
+case "${1:-}" in
+  "") ;;
+  --check-reproducible) check_reproducible=yes ;;
+  *) echo "usage: scripts/medium.sh [--check-reproducible]" >&2; exit 2 ;;
+esac
 project=$(pwd)
 
 suite=bullseye  # Debian 11, the oldest desktop the medium is made for
@@ -75,47 +86,60 @@ trap unmount_all EXIT
 trap 'exit 1' INT TERM HUP
 unmount_all
 
-# A build folder made elsewhere (the host's own compiler, another path) is no use here.
-mkdir -p "$build"
-if [ -f "$build/CMakeCache.txt" ] && ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=/src' "$build/CMakeCache.txt"; then
-  rm -rf "$build" && mkdir -p "$build"
-fi
+# Builds setup and the medium's files in the root, in the host's build folder
+# $1 mounted at /build: the same path in the root for every build, so that no
+# folder's name gets into the program. Sets needs: what setup asks of the
+# machine (scripts/setup-needs.sh).
+build_in_root() {
+  local folder=$1
+  # A build folder made elsewhere (the host's own compiler, another path) is no use here.
+  mkdir -p "$folder"
+  if [ -f "$folder/CMakeCache.txt" ] && ! grep -qx 'CMAKE_HOME_DIRECTORY:INTERNAL=/src' "$folder/CMakeCache.txt"; then
+    rm -rf "$folder" && mkdir -p "$folder"
+  fi
+  as_root mount -t proc proc "$root/proc"
+  as_root mount --bind "$project" "$root/src"
+  as_root mount -o remount,bind,ro "$root/src"
+  as_root mount --bind "$folder" "$root/build"
+  as_root mount --bind "$archives" "$root/var/cache/apt/archives"
 
-as_root mount -t proc proc "$root/proc"
-as_root mount --bind "$project" "$root/src"
-as_root mount -o remount,bind,ro "$root/src"
-as_root mount --bind "$build" "$root/build"
-as_root mount --bind "$archives" "$root/var/cache/apt/archives"
+  if ! in_root /src/scripts/install-deps.sh --medium >"$cache/install.log" 2>&1; then
+    echo "medium: the build packages did not install in $root; the end of the log ($cache/install.log):" >&2
+    tail -n 15 "$cache/install.log" >&2
+    exit 1
+  fi
+  as_user_in_root cmake -G Ninja -S /src -B /build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON \
+    -DKESTU_STATIC_FLTK=ON -DBUILD_TESTING=OFF >/dev/null
+  as_user_in_root ninja -C /build -j"$(nproc)" setup medium
+  as_user_in_root strip -o /build/setup.stripped /build/installer/setup
 
-if ! in_root /src/scripts/install-deps.sh --medium >"$cache/install.log" 2>&1; then
-  echo "medium: the build packages did not install in $root; the end of the log ($cache/install.log):" >&2
-  tail -n 15 "$cache/install.log" >&2
-  exit 1
-fi
-as_user_in_root cmake -G Ninja -S /src -B /build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON \
-  -DKESTU_STATIC_FLTK=ON -DBUILD_TESTING=OFF >/dev/null
-as_user_in_root ninja -C /build -j"$(nproc)" setup medium
-as_user_in_root strip -o /build/setup.stripped /build/installer/setup
-
-# What the program asks of the machine it runs on, read with the root's own binutils.
-needs=$(in_root /src/scripts/setup-needs.sh /build/setup.stripped) || {
-  echo "medium: refused: setup asks more than a desktop since Debian 11 has" >&2
-  exit 1
+  # What the program asks of the machine it runs on, read with the root's own binutils.
+  needs=$(in_root /src/scripts/setup-needs.sh /build/setup.stripped) || {
+    echo "medium: refused: setup asks more than a desktop since Debian 11 has" >&2
+    exit 1
+  }
+  unmount_all
 }
-unmount_all
 
-# ---- What goes onto the medium: the program's files and setup. ----
-rm -rf dist/medium dist/kestu-medium.tar.gz
-mkdir -p dist/medium
-cp "$build"/medium/* dist/medium/
-cp "$build/setup.stripped" dist/medium/setup
-# The licence of the faces setup carries goes with it.
-cp platform/vcl/fltk/faces/fonts-license.txt dist/medium/
-# ----
+# The medium from build folder $1 in folder $2: $2/medium/ with the program's
+# files and setup, and $2/kestu-medium.tar.gz of that folder.
+assemble() {
+  local folder=$1 dist=$2
+  rm -rf "$dist/medium" "$dist/kestu-medium.tar.gz"
+  mkdir -p "$dist/medium"
+  cp "$folder"/medium/* "$dist/medium/"
+  cp "$folder/setup.stripped" "$dist/medium/setup"
+  # The licence of the faces setup carries goes with it.
+  cp platform/vcl/fltk/faces/fonts-license.txt "$dist/medium/"
+  # The same bytes from the same tree: no owner, time, order, permission mask
+  # or archive format of this machine in the archive, no name or time in the
+  # gzip header.
+  tar --format=gnu --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --mode=u=rwX,go=rX \
+    -C "$dist" -cf - medium | gzip -9n >"$dist/kestu-medium.tar.gz"
+}
 
-# The same bytes from the same tree: no owner, time or order of this machine in the archive.
-tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -C dist -cf - medium |
-  gzip -9n >dist/kestu-medium.tar.gz
+build_in_root "$build"
+assemble "$build" dist
 
 setup_bytes=$(stat -c %s dist/medium/setup)
 tarball_bytes=$(stat -c %s dist/kestu-medium.tar.gz)
@@ -124,4 +148,23 @@ echo "medium: dist/kestu-medium.tar.gz $(thousands "$tarball_bytes") bytes"
 if [ "$tarball_bytes" -ge "$largest_tarball" ]; then
   echo "medium: the tarball is $tarball_bytes bytes, not under $largest_tarball" >&2
   exit 1
+fi
+
+# The check: setup and the medium's files built once more in a new build
+# folder, at another time, and the medium assembled from them, byte for byte
+# the same tarball.
+if [ "$check_reproducible" = yes ]; then
+  started=$SECONDS
+  again=$project/build-medium-again
+  rm -rf "$again"
+  build_in_root "$again"
+  assemble "$again" "$again/dist"
+  if ! cmp -s dist/kestu-medium.tar.gz "$again/dist/kestu-medium.tar.gz"; then
+    echo "medium: not reproducible: a second build of this tree gives another tarball" \
+      "($(thousands "$(stat -c %s "$again/dist/kestu-medium.tar.gz")") bytes); the files that differ:" >&2
+    diff -rq dist/medium "$again/dist/medium" >&2
+    exit 1
+  fi
+  rm -rf "$again"
+  echo "medium: reproducible: a second build in a new folder gave the same bytes ($((SECONDS - started)) s)"
 fi

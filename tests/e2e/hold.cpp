@@ -1,7 +1,7 @@
 // Preloaded into the setup program by the end-to-end cases (LD_PRELOAD), so
 // that a case can look at the window while the installation runs: the
 // program stops after each immediate repaint (the window's XSync) and before
-// it opens one of the five program files on the medium to copy it, tells the
+// it opens one of the program files on the medium (media/medium-files.txt) to copy it, tells the
 // case, and goes on when the case says so. Without KESTU_E2E_HOLD_DIR in the
 // environment it does nothing.
 //
@@ -24,10 +24,11 @@
 #include <string>
 #include <string_view>
 
+#include "media/MediumFiles.h"
+
 namespace {
 
-constexpr std::array<std::string_view, 5> kProgramFiles = {"read_me.txt", "calendar.exe", "calendar.hlp",
-                                                           "printcal.txt", "calendar.dat"};
+using media::kMediumFiles;
 
 template <class Function>
 Function Next(const char* name) {
@@ -70,7 +71,7 @@ void HoldBeforeOpening(int folderDescriptor, const char* path, int flags) {
   const std::size_t slash = whole.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
   bool programFile = false;
-  for (std::string_view file : kProgramFiles) programFile = programFile || name == file;
+  for (std::string_view file : kMediumFiles) programFile = programFile || name == file;
   if (!programFile) return;
   const std::string folder = slash == std::string_view::npos ? "." : std::string(whole.substr(0, slash + 1));
   struct stat opened {}, current {};

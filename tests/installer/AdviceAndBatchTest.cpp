@@ -150,12 +150,12 @@ struct MergeBatRow {
 
 class MergeBatTest : public InstallerTest, public ::testing::WithParamInterface<MergeBatRow> {
  public:
-  std::unique_ptr<testing_support::PrivateTmpfs> disk;
+  std::unique_ptr<testing_support::PrivateTmpfs> disk_;
 };
 
 TEST_P(MergeBatTest, ReplacesItWholeInOneStep) {
   const MergeBatRow& row = GetParam();
-  if (!row.prepare(*this, prefix_)) GTEST_SKIP() << disk->WhyNot();
+  if (!row.prepare(*this, prefix_)) GTEST_SKIP() << disk_->WhyNot();
   const fs::path batch = prefix_.Base() / "target" / "Merge.bat";
   const DiskSnapshot before = SnapshotOf(prefix_.Base() / "target");
   const DiskSnapshot elsewhereBefore = SnapshotOf(prefix_.Base() / "elsewhere");
@@ -192,12 +192,12 @@ const MergeBatRow kMergeBatRows[] = {
     {"a full disk keeps the old Merge.bat",
      [](InstallerTest& test, testing_support::TempPrefix& p) {
        auto& self = static_cast<MergeBatTest&>(test);
-       self.disk = std::make_unique<testing_support::PrivateTmpfs>(p.Base() / "target", 256 << 10);
-       if (!self.disk->Mounted()) return false;
+       self.disk_ = std::make_unique<testing_support::PrivateTmpfs>(p.Base() / "target", 256 << 10);
+       if (!self.disk_->Mounted()) return false;
        p.MapDrive('d', p.Base() / "target");
        LayOutEarlierInstallation(p.Base() / "target");
        WriteFile(p.Base() / "target/Merge.bat", "xcopy/y/I a:\\*.dat D:\\merge\r\n");
-       self.disk->Fill(p.Base() / "target" / "filler");
+       self.disk_->Fill(p.Base() / "target" / "filler");
        return true;
      },
      "D:\\", nullptr, "I/O error 112.", true},

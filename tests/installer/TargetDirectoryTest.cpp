@@ -226,7 +226,7 @@ class SecondPressTest : public TargetTest, public ::testing::WithParamInterface<
   // still there.
   void RunIntoTheError(ErrorAtMergeBat error) {
     if (error == ErrorAtMergeBat::ReadOnly) MakeReadOnly(C("Kestu/Merge.bat"));
-    if (error == ErrorAtMergeBat::DiskFull) disk->Fill(prefix_.Base() / "d-drive" / "filler");
+    if (error == ErrorAtMergeBat::DiskFull) disk_->Fill(prefix_.Base() / "d-drive" / "filler");
     Stop();
     Start();
     if (error == ErrorAtMergeBat::PathTooLong) {
@@ -244,14 +244,14 @@ class SecondPressTest : public TargetTest, public ::testing::WithParamInterface<
     Install(GetParam().directory);
   }
 
-  std::unique_ptr<testing_support::PrivateTmpfs> disk;
+  std::unique_ptr<testing_support::PrivateTmpfs> disk_;
 };
 
 TEST_P(SecondPressTest, ReadsTheWindowsTextAsADirectoryAndRefusesIt) {
   const SecondPressRow& row = GetParam();
   if (row.error == ErrorAtMergeBat::DiskFull) {
-    disk = std::make_unique<testing_support::PrivateTmpfs>(prefix_.Base() / "d-drive", 256 << 10);
-    if (!disk->Mounted()) GTEST_SKIP() << disk->WhyNot();
+    disk_ = std::make_unique<testing_support::PrivateTmpfs>(prefix_.Base() / "d-drive", 256 << 10);
+    if (!disk_->Mounted()) GTEST_SKIP() << disk_->WhyNot();
     prefix_.MapDrive('d', prefix_.Base() / "d-drive");
   }
   // A good installation first, with its shortcuts in the Start menu and on the desktop.

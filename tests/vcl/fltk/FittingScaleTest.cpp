@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
-namespace vcl::fltk {
 namespace {
+
+using vcl::fltk::FittingScale;
+using vcl::fltk::FrameExtents;
+using vcl::fltk::kAssumedFrame;
+using vcl::fltk::Scaled;
+using vcl::fltk::ScreenArea;
 
 TEST(FittingScale, KeepsTheDesktopsScaleWhereTheWindowFitsElseTheLargestThatFits) {
   const FrameExtents openbox{1, 1, 24, 1};
@@ -37,4 +42,3 @@ TEST(FittingScale, KeepsTheDesktopsScaleWhereTheWindowFitsElseTheLargestThatFits
 }
 
 }  // namespace
-}  // namespace vcl::fltk

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace vcl::fltk {
 namespace {
+
+using vcl::fltk::FirstLines;
+using vcl::fltk::WrapText;
 
 double CharacterCount(std::string_view text) {
   double count = 0;
@@ -69,4 +71,3 @@ TEST(FirstLines, CutsToTheLinesThatFitWithAnEllipsis) {
 }
 
 }  // namespace
-}  // namespace vcl::fltk

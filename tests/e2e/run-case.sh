@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # One end-to-end case of the setup program in its real window:
-#   run_case.sh CASE
+#   run-case.sh CASE
 # with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
-# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips.
-#   run_case.sh --list
+# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips. Every
+# program the case starts runs in the case's own home and freedesktop
+# folders; with E2E_CALLER_HOME (a folder the case may empty) the case runs
+# with that as the caller's HOME and fails if anything appears in it.
+#   run-case.sh --list
 # prints the CTest runs of the cases below, one a line: the test's name, the
 # case, PREFIX_LAYOUT and FONT_SET (tests/e2e/CMakeLists.txt registers them).
 #
@@ -13,7 +16,7 @@
 # untouched.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-. "$HERE/e2e_lib.sh"
+. "$HERE/e2e-lib.sh"
 
 # The cases, each with the runs it has besides its own (e2e.CASE), and each
 # the function case_CASE below:
@@ -47,15 +50,14 @@ CASES=(
   "no_display"
 )
 
-ENTER_CAPTION="Enter desired Kestu Calendar directory path."
-ADVICE="Use [Start Menu][Kestu Graphics] to run Calendar."
-ADVICE_WITH_ICON="Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar."
-installed_caption() { echo "Kestu Dereviza Razozire is installed in [$1]"; }
+# The texts the window shows (ENTER_CAPTION, ADVICE_START_MENU, ...) come from
+# tests/support/window-texts.sh, sourced by e2e-lib.sh.
+installed_caption() { window_text INSTALLED_CAPTION "$1"; }
 # After Yes to the desktop question: the advice, and the shortcut checked on
 # disk. The desktop folder is the Windows directory's, or where a prefix laid
 # out by Wine has none, the Desktop shell folder; where neither exists the
 # advice names the Start menu alone.
-advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_WITH_ICON"; else echo "$ADVICE"; fi; }
+advice_after_yes() { if [ "$HAS_DESKTOP" = 1 ]; then echo "$ADVICE_START_MENU_AND_ICON"; else echo "$ADVICE_START_MENU"; fi; }
 expect_desktop_link() {
   if [ "$HAS_DESKTOP" = 1 ]; then expect_path "$DESKTOP_FOLDER/Calendar.lnk"; else expect_no_path "$DESKTOP_FOLDER"; fi
 }
@@ -136,10 +138,10 @@ expect_untouched_drive() {
   [ "$entries" = "$(sort <<<"$DRIVE_C_AT_START")" ] || fail "drive C: holds: $(tr '\n' ' ' <<<"$entries")"
 }
 
-# The five program files of the medium and the batch file are in the directory.
+# The program files of the medium and the batch file are in the directory.
 expect_installed_into() {
   local dir=$1 windowsName=$2 file
-  for file in read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat; do
+  for file in "${MEDIUM_FILES[@]}"; do
     cmp -s "$MEDIUM/$file" "$DRIVE_C/$dir/$file" || fail "$file was not copied into $dir"
   done
   expect_path "$DRIVE_C/$dir/merge"
@@ -164,19 +166,19 @@ expect_whole_install_with_desktop_icon() {
 # A run into a new directory, from the press of Install to the desktop
 # question: the information dialog answered with a key, the transfer followed.
 install_into_new() {
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   keys "$2"
   follow_transfer "$1"
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
 }
 
 # A run into an existing directory, from the press of Install: Yes to using
 # it, the transfer followed, No to a desktop icon.
 install_into_existing() {
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   keys Return
   follow_transfer "$1"
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   keys n
 }
 
@@ -209,7 +211,7 @@ install_with_defaults() {
   install_into_new 'C:\Kestu' Return
   keys n
   release_final_repaint
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -274,7 +276,7 @@ case_start_state() {
   expect_no_path "$DRIVE_C/Typed"
   expect_installed_into Cycled 'C:\Cycled'
   expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
-  expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Cycled')" "$ADVICE_START_MENU"
   # Install and Cancel are gone: Tab finds OK.
   keys Tab space
   expect_exit_code 0
@@ -288,11 +290,11 @@ case_fresh_install() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   keys Return
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   screenshot "information"
   click_close_box "$DIALOG"
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   screenshot "confirm"
   keys alt+y
   release_final_repaint
@@ -309,7 +311,7 @@ case_existing_directory() {
   start_setup
   type_text 'C:\Existing'
   keys Tab Return
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   screenshot "confirm"
   keys Escape
   wait_main_window_focus
@@ -361,11 +363,11 @@ case_full_run() {
   "$IMPORT" -window "$MAIN_WINDOW" -frame "$README_PICTURES/window-typing.png"
   type_text 'tu'
   click_control Button1
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_centred "the information dialog" "$DIALOG"
   keys Return
   TRANSFER_PICTURE="$README_PICTURES/window-progress.png" follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_centred "the desktop question" "$DIALOG"
   screenshot "desktop-question"
   keys Return
@@ -392,8 +394,7 @@ case_missing_update() {
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   printf 'an older read-me\r\n' | cmp -s - "$DRIVE_C/Kestu/read_me.txt" || fail "the older read-me was not kept"
   expect_path "$LINK_FOLDER/Read_me.lnk"
-  expect_finished_window "Missing updates for read_me.txt ." \
-    "Kestu Dereviza Razozire installation not completed, but it may run ok."
+  expect_finished_window "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
   click_control Button3
   expect_exit_code 0
 }
@@ -412,30 +413,30 @@ case_error_boxes() {
   type_text 'C:\missing\Kestu'
   expect_window "typed" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
   click_control Button1
-  wait_dialog "Error"
+  wait_dialog "$ERROR_TITLE"
   screenshot "error"
   keys Return
   wait_main_window_focus
   expect_window "after-error" caption "$ENTER_CAPTION" edit 'C:\missing\Kestu' buttons Button1 Button2
   expect_no_path "$DRIVE_C/missing"
   install_again_into_kestu
-  wait_dialog "setup"
+  wait_dialog "$EXCEPTION_TITLE"
   screenshot "exception"
   keys Return
   wait_main_window_focus
   # The texts of the finished run are shown, and Install is left for another try.
-  expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1
+  expect_window "after-exception" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE_START_MENU" buttons Button1
   printf 'kept\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" || fail "the read-only Merge.bat changed"
   chmod u+w "$DRIVE_C/Kestu/Merge.bat"
   # The edit holds the advice now, and a press of Install reads it: no full
   # path, refused before anything is made in the current folder, the medium.
   links_before=$(cd "$LINK_FOLDER" && md5sum ./*.lnk)
   click_control Button1
-  wait_dialog "Error"
+  wait_dialog "$ERROR_TITLE"
   screenshot "advice-refused"
   keys Return
   wait_main_window_focus
-  expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE" buttons Button1 Button2
+  expect_window "advice-refused" caption "$(installed_caption 'C:\Kestu')" edit "$ADVICE_START_MENU" buttons Button1 Button2
   [ "$(cd "$MEDIUM" && find . -mindepth 1 | sort)" = "$MEDIUM_AT_START" ] || fail "the medium changed"
   [ "$(cd "$LINK_FOLDER" && md5sum ./*.lnk)" = "$links_before" ] || fail "the Start-menu shortcuts changed"
   # The directory typed again: a new run.
@@ -444,8 +445,8 @@ case_error_boxes() {
   wait_for "Merge.bat to be written" grep -q merge "$DRIVE_C/Kestu/Merge.bat"
   printf 'xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n' | cmp -s - "$DRIVE_C/Kestu/Merge.bat" ||
     fail "Merge.bat does not hold its one line"
-  expect_no_path "$MEDIUM/Use [Start Menu][Kestu Graphics] to run Calendar"
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_no_path "$MEDIUM/${ADVICE_START_MENU%.}"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -465,7 +466,7 @@ case_two_spellings() {
   printf 'my reminders\r\n' | cmp -s - "$DRIVE_C/Kestu/calendar.dat" || fail "the user's calendar was overwritten"
   [ -z "$(ls -A "$DRIVE_C/KESTU")" ] || fail "KESTU holds: $(ls -A "$DRIVE_C/KESTU")"
   cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied into Kestu"
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -484,8 +485,8 @@ case_no_programs_folder() {
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_no_path "$LINK_FOLDER"
   expect_desktop_link
-  if [ "$HAS_DESKTOP" = 1 ]; then advice="Use the desktop [Icon] to run Calendar."
-  else advice="Calendar is installed in [C:\Kestu]."; fi
+  if [ "$HAS_DESKTOP" = 1 ]; then advice=$ADVICE_ICON
+  else advice=$(window_text ADVICE_NO_SHORTCUT 'C:\Kestu'); fi
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$advice"
   click_control Button3
   expect_exit_code 0
@@ -513,7 +514,7 @@ case_localized_medium() {
   release_final_repaint
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_installed_into Kestu 'C:\Kestu'
-  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -533,7 +534,7 @@ case_forward_slash() {
   release_final_repaint
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu6/Merge.bat"
   expect_installed_into Kestu6 'C:\Kestu6'
-  expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE"
+  expect_finished_window "$(installed_caption 'C:/Kestu6')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -549,9 +550,9 @@ case_long_path_dialogs() {
   mkdir -p "$DRIVE_C/$(repeat m 143)"
   start_setup
   tab_to_install 'C:\Kestu'
-  expect_long_path_dialog "C:\\$(repeat a 297)" "Error" 1 1
-  expect_long_path_dialog "C:\\$(repeat k 2997)" "Error" 1 1
-  expect_long_path_dialog "$existing" "Confirm" 2 2
+  expect_long_path_dialog "C:\\$(repeat a 297)" "$ERROR_TITLE" 1 1
+  expect_long_path_dialog "C:\\$(repeat k 2997)" "$ERROR_TITLE" 1 1
+  expect_long_path_dialog "$existing" "$CONFIRM_TITLE" 2 2
   expect_no_path "$DRIVE_C/$(repeat m 143)/merge"
   expect_window "ready-again" caption "$ENTER_CAPTION" buttons Button1 Button2
   click_control Button2
@@ -607,11 +608,11 @@ case_small_screen_192() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   click_control Button1
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_within_screen "the information dialog" "$DIALOG"
   keys Return
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_within_screen "the desktop question" "$DIALOG"
   keys Return
   release_final_repaint
@@ -645,13 +646,13 @@ case_dialog_frame_fluxbox() {
   expect_ready_window 'C:\Kestu'
   tab_to_install 'C:\Kestu'
   keys Return
-  wait_dialog "Information"
+  wait_dialog "$INFORMATION_TITLE"
   expect_dialog_frame_actions "$DIALOG"
   expect_centred "the information dialog" "$DIALOG"
   screenshot "information"
   keys Return
   follow_transfer 'C:\Kestu'
-  wait_dialog "Confirm"
+  wait_dialog "$CONFIRM_TITLE"
   expect_centred "the desktop question" "$DIALOG"
   keys Return
   release_final_repaint
@@ -728,6 +729,13 @@ fi
 
 CASE=${1:?case name}
 grep -qxF -- "$CASE" <<<"$(declared_cases)" || refuse "unknown case $CASE"
+# With E2E_CALLER_HOME the case stands in for a person whose home is that
+# folder, emptied here: the case must leave it empty (see leave_caller_home).
+if [ -n "${E2E_CALLER_HOME:-}" ]; then
+  rm -rf "$E2E_CALLER_HOME" && mkdir -p "$E2E_CALLER_HOME" || refuse "could not empty $E2E_CALLER_HOME"
+  export HOME=$E2E_CALLER_HOME
+fi
+note_caller_home
 PREFIX_LAYOUT=${PREFIX_LAYOUT:-first-use}
 FONT_SET=${FONT_SET:-desktop}
 # A case in the other prefix or with other fonts has a folder of its own, and
@@ -744,9 +752,10 @@ esac
 [ "$CASE_DIR" = "$E2E_OUT/$CASE" ] || README_PICTURES="$CASE_DIR/readme"
 rm -rf "$CASE_DIR"
 mkdir -p "$CASE_DIR"
+use_case_home
 require_tools
 load_form_layout
-trap cleanup EXIT
+trap 'cleanup; leave_caller_home' EXIT
 
 "case_$CASE"
 # The window drew with the faces it carries, whatever fonts the desktop has.

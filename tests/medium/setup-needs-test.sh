@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/setup-needs.sh on a table of programs described by what objdump
 # would print of them, then on this build's own setup.
-#   setup_needs_test.sh SETUP_NEEDS SETUP
+#   setup-needs-test.sh SETUP_NEEDS SETUP
 set -uo pipefail
 check=${1:?scripts/setup-needs.sh}
 setup=${2:?a setup built here}

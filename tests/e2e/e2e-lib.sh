@@ -1,6 +1,6 @@
 # Helpers for driving the real setup window on a private X server, as a person
 # would: keys and clicks through xdotool, waits by polling, and checks that
-# read the window's pixels back. Sourced by run_case.sh. Needs: SETUP_BINARY,
+# read the window's pixels back. Sourced by run-case.sh. Needs: SETUP_BINARY,
 # MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_FORM_LAYOUT,
 # E2E_SOURCE; and, for PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET
 # names the fonts the desktop offers setup: desktop (this machine's), dejavu
@@ -45,6 +45,38 @@ cleanup() {
   return 0
 }
 
+# The home of whoever runs the case: where it is an empty folder at the
+# start, it must be one at the end, whatever the case started. A case that
+# writes there fails naming what appeared.
+note_caller_home() {
+  CALLER_HOME=${HOME:-}
+  CALLER_HOME_WAS_EMPTY=0
+  [ -n "$CALLER_HOME" ] && [ -d "$CALLER_HOME" ] && [ -z "$(ls -A "$CALLER_HOME")" ] && CALLER_HOME_WAS_EMPTY=1
+  return 0
+}
+leave_caller_home() {
+  local appeared
+  [ "$CALLER_HOME_WAS_EMPTY" = 1 ] || return 0
+  appeared=$(cd "$CALLER_HOME" && find . -mindepth 1 | sort | paste -sd' ')
+  [ -z "$appeared" ] && return 0
+  echo "FAIL: the case wrote into the home of whoever runs it ($CALLER_HOME): $appeared" >&2
+  exit 1
+}
+
+# Everything the case starts (the X server, the window manager, the readers,
+# setup) runs in the case's own home and freedesktop folders, so that what a
+# program keeps there (openbox's log, fontconfig's and tesseract's caches,
+# setup's menus and desktop entries) stays in the case folder. The caller's
+# session bus and X authority are not the case's either.
+use_case_home() {
+  CASE_HOME="$CASE_DIR/home"
+  mkdir -p "$CASE_HOME" "$CASE_DIR/runtime"
+  chmod 700 "$CASE_DIR/runtime"
+  export HOME="$CASE_HOME" XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" \
+    XDG_CACHE_HOME="$CASE_HOME/.cache" XDG_STATE_HOME="$CASE_HOME/.local/state" XDG_RUNTIME_DIR="$CASE_DIR/runtime"
+  unset DBUS_SESSION_BUS_ADDRESS XAUTHORITY
+}
+
 require_tools() {
   for tool in Xvfb xdotool openbox fluxbox xprop xrdb xdpyinfo xwininfo tesseract desktop-file-validate \
     "$IMPORT" "$CONVERT"; do
@@ -65,6 +97,13 @@ wait_for() {
     sleep 0.05
   done
 }
+
+# The window's texts, as every test-side reader states them.
+. "$(dirname "${BASH_SOURCE[0]}")/../support/window-texts.sh"
+
+# The medium's program files, in the order setup copies them, from the one
+# list the build reads (media/medium-files.txt).
+mapfile -t MEDIUM_FILES < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/../../media/medium-files.txt")
 
 # ---------------------------------------------------------------------------
 # The display, its resolution and the window manager
@@ -114,13 +153,13 @@ start_window_manager() {
   WINDOW_MANAGER=${1:-openbox}
   case "$WINDOW_MANAGER" in
     openbox)
-      XDG_CONFIG_HOME="$CASE_DIR/xdg" openbox --sm-disable >"$CASE_DIR/wm.log" 2>&1 &
+      openbox --sm-disable >"$CASE_DIR/wm.log" 2>&1 &
       ;;
     fluxbox)
-      # A home of its own with a plain configuration: no wallpaper to set.
-      mkdir -p "$CASE_DIR/home/.fluxbox"
-      cp "$E2E_SOURCE/fluxbox/init" "$E2E_SOURCE/fluxbox/overlay" "$CASE_DIR/home/.fluxbox/"
-      HOME="$CASE_DIR/home" fluxbox -rc "$CASE_DIR/home/.fluxbox/init" >"$CASE_DIR/wm.log" 2>&1 &
+      # A plain configuration in the case's home: no wallpaper to set.
+      mkdir -p "$CASE_HOME/.fluxbox"
+      cp "$E2E_SOURCE/fluxbox/init" "$E2E_SOURCE/fluxbox/overlay" "$CASE_HOME/.fluxbox/"
+      fluxbox -rc "$CASE_HOME/.fluxbox/init" >"$CASE_DIR/wm.log" 2>&1 &
       ;;
     *) fail "unknown window manager $WINDOW_MANAGER" ;;
   esac
@@ -221,22 +260,19 @@ start_setup() {
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
   mkdir -p "$HOLD_DIR"
-  # The run has a home of its own in the case folder: what it publishes to
-  # the desktop lands there, never in the user's menus, and nothing else may.
-  CASE_HOME="$CASE_DIR/home"
-  mkdir -p "$CASE_HOME"
+  # The run has the case's home (use_case_home): what it publishes to the
+  # desktop lands there, never in the user's menus.
   local fontConfiguration=()
   [ "$FONT_SET" = desktop ] || fontConfiguration=(FONTCONFIG_FILE="$(font_configuration)")
   # The hold library comes before the sanitizers' run-time in a sanitized
   # build, which that run-time would otherwise refuse.
-  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" HOME="$CASE_HOME" \
-    XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" WINEPREFIX="$PREFIX" \
+  (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" WINEPREFIX="$PREFIX" \
     LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!
-  wait_for "the installer window" window_named "^Kestu Calendar Reminder Program Installation $"
-  MAIN_WINDOW=$(window_named "^Kestu Calendar Reminder Program Installation $")
+  wait_for "the installer window" window_named "^$WINDOW_TITLE\$"
+  MAIN_WINDOW=$(window_named "^$WINDOW_TITLE\$")
   wait_for "the installer window to have the focus" has_focus "$MAIN_WINDOW"
 }
 
@@ -369,7 +405,7 @@ expect_no_path() { [ ! -e "$1" ] || fail "expected $1 not to exist"; }
 # Reading the window back
 
 # The form as its form resource lays it out (printed by e2e_form_layout, see
-# form_layout.cpp): FORM_NAME, FORM_CLIENT_WIDTH, FORM_CLIENT_HEIGHT,
+# e2e_form_layout.cpp): FORM_NAME, FORM_CLIENT_WIDTH, FORM_CLIENT_HEIGHT,
 # FORM_PIXELS_PER_INCH, FORM_COLOUR, and of each control its parent, bounds
 # (left, top, width, height, relative to the parent, at the form's
 # resolution), caption, font height and font colour.
@@ -561,7 +597,7 @@ release_hold() { rm -f "$HOLD_DIR/event"; }
 # The bars the edit shows at the seven repaints of the transfer, and, by the
 # number of the repaint, the program file whose copy follows it.
 TRANSFER_BARS=(11 33 55 66 77 88 132)
-TRANSFER_FILES=("" "" read_me.txt calendar.exe calendar.hlp printcal.txt calendar.dat "")
+TRANSFER_FILES=("" "" "${MEDIUM_FILES[@]}" "")
 
 # Follows a transfer to its last repaint: at each repaint the edit shows the
 # bars of that step (the first with the whole window read: the transfer
@@ -570,7 +606,8 @@ TRANSFER_FILES=("" "" read_me.txt calendar.exe calendar.hlp printcal.txt calenda
 # With TRANSFER_PICTURE set, the framed window is saved there at the fifth repaint.
 #   follow_transfer INSTALL_DIR
 follow_transfer() {
-  local caption="Please wait, files are being transfred to [$1]" step=0
+  local caption step=0
+  caption=$(window_text TRANSFER_CAPTION "$1")
   while [ "$step" -lt ${#TRANSFER_BARS[@]} ]; do
     next_hold "repaint $((step + 1)) of the transfer"
     if [ "$HOLD_KIND" = open ]; then
