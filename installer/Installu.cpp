@@ -8,7 +8,7 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TextFiles.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "shelllinks/ShellLinks.h"
 
 std::string InstallDir;

@@ -10,7 +10,7 @@
 #include "platform/com/ShellLinkFile.h"
 #include "platform/com/shlobj.h"
 #include "platform/desktop/DesktopEntries.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"
 

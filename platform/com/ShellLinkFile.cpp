@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace com {
 

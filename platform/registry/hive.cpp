@@ -19,7 +19,7 @@
 
 #include "platform/registry/hive_grammar.h"
 #include "platform/registry/hive_index.h"
-#include "platform/win32/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 namespace registry {
 namespace {

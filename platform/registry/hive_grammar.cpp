@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace registry {
 

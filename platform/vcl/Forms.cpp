@@ -5,7 +5,7 @@
 
 #include "platform/vcl/Resources.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/hooks.h"
 #include "platform/win32/prefix.h"
 

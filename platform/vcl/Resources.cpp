@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace vcl {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/win32/FileDescriptor.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/FileDescriptor.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/hooks.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/replacement.h"

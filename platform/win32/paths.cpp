@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/prefix.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry/hive.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/replacement.h"
 #include "platform/win32/win32.h"

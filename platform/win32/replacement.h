@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/win32/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/win32.h"
 

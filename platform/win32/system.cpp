@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/hooks.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"

@@ -13,7 +13,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/objbase.h"
 #include "platform/com/shlobj.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "tests/support/LinkReaders.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TempPrefix.h"

@@ -17,7 +17,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/objbase.h"
 #include "platform/com/shlobj.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"
 #include "tests/support/DesktopReaders.h"

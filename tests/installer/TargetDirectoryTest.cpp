@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/PrivateTmpfs.h"

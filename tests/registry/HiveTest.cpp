@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "tests/support/TempPrefix.h"
 #include "tests/support/WinePrefix.h"
 

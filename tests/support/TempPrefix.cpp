@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/prefix.h"
 #include "tests/support/WinePrefix.h"
 

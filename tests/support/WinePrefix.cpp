@@ -6,7 +6,7 @@
 #include <random>
 #include <utility>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 #include "platform/win32/win32.h"
 #include "tests/support/TempPrefix.h"
 

@@ -47,7 +47,7 @@ TEST_F(RegistryTest, ObjectReportsRealTypesAndPaths) {
 
 // Both kinds of prefix answer the calls the installer makes: the Shell
 // Folders of the user, and the Windows directory in the machine's hive.
-TEST(PrefixHiveTest, BothPrefixesAnswerForTheUserAndTheMachine) {
+TEST(RegistryPrefixesTest, BothPrefixesAnswerForTheUserAndTheMachine) {
   struct Row {
     const char* name;
     testing_support::PrefixLayout layout;

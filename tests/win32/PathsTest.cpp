@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/win32/codepage.h"
 #include "platform/win32/paths.h"
 #include "platform/win32/prefix.h"
 #include "tests/support/TempPrefix.h"
@@ -245,21 +244,6 @@ TEST(PrefixTest, APrefixBeingSetUpKeepsItsMappedDrivesAndGetsTheRest) {
   EXPECT_TRUE(fresh.DriveRoot('c').has_value());
   EXPECT_TRUE(fs::exists(root / "user.reg"));
   EXPECT_TRUE(fs::is_directory(root / "drive_c" / "windows" / "desktop"));
-}
-
-TEST(CodePageTest, EveryAnsiByteSurvivesTheRoundTrip) {
-  std::string all;
-  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
-  EXPECT_EQ(win32::Utf8ToAnsi(win32::AnsiToUtf8(all)), all);
-  EXPECT_EQ(win32::Utf16ToAnsi(win32::AnsiToUtf16(all)), all);
-}
-
-TEST(CodePageTest, CharactersWithoutAnAnsiFormBecomeQuestionMarks) {
-  EXPECT_EQ(win32::Utf8ToAnsi("a\xE2\x88\x9E" "b"), "a?b");   // infinity sign
-  EXPECT_EQ(win32::Utf8ToAnsi("\xFF\xC3"), "??");            // broken UTF-8
-  EXPECT_EQ(win32::Utf8ToAnsi("\xE2\x82\xAC"), "\x80");      // euro sign
-  EXPECT_TRUE(win32::AnsiEqualsIgnoreCase("\xE9t\xE9", "\xC9T\xC9"));
-  EXPECT_FALSE(win32::AnsiEqualsIgnoreCase("a", "b"));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include <fontconfig/fontconfig.h>
 
-#include "platform/win32/FileDescriptor.h"
+#include "platform/base/FileDescriptor.h"
 
 namespace vcl::fltk {
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/vcl/fltk/FltkPeer.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace vcl::fltk {
 namespace {

@@ -8,7 +8,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace vcl::fltk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 #include <iconv.h>
 

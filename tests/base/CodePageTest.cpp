@@ -1,11 +1,27 @@
-// The OEM code page 437, in which cmd reads a batch file.
+// Code page 1252 against UTF-8 and UTF-16, and the OEM code page 437, in
+// which cmd reads a batch file.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/win32/codepage.h"
+#include "platform/base/codepage.h"
 
 namespace {
+
+TEST(CodePageTest, EveryAnsiByteSurvivesTheRoundTrip) {
+  std::string all;
+  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  EXPECT_EQ(win32::Utf8ToAnsi(win32::AnsiToUtf8(all)), all);
+  EXPECT_EQ(win32::Utf16ToAnsi(win32::AnsiToUtf16(all)), all);
+}
+
+TEST(CodePageTest, CharactersWithoutAnAnsiFormBecomeQuestionMarks) {
+  EXPECT_EQ(win32::Utf8ToAnsi("a\xE2\x88\x9E" "b"), "a?b");   // infinity sign
+  EXPECT_EQ(win32::Utf8ToAnsi("\xFF\xC3"), "??");            // broken UTF-8
+  EXPECT_EQ(win32::Utf8ToAnsi("\xE2\x82\xAC"), "\x80");      // euro sign
+  EXPECT_TRUE(win32::AnsiEqualsIgnoreCase("\xE9t\xE9", "\xC9T\xC9"));
+  EXPECT_FALSE(win32::AnsiEqualsIgnoreCase("a", "b"));
+}
 
 TEST(OemCodePageTest, AnsiTextBecomesTheBytesTheConsoleReads) {
   struct Row {
