@@ -12,6 +12,8 @@ struct Image {
   int Width = 0;
   int Height = 0;
   std::vector<std::uint32_t> Pixels;  // 0xAARRGGBB, row by row from the top
+
+  bool operator==(const Image&) const = default;
 };
 
 // The images of the first icon group among the resources of a PE image (the

@@ -11,10 +11,6 @@
 
 namespace desktop {
 
-bool operator==(const Image& left, const Image& right) {
-  return left.Width == right.Width && left.Height == right.Height && left.Pixels == right.Pixels;
-}
-
 void PrintTo(const Image& image, std::ostream* out) {
   *out << image.Width << "x" << image.Height << " {" << std::hex;
   for (std::size_t index = 0; index < image.Pixels.size() && index < 8; ++index) *out << " " << image.Pixels[index];

@@ -9,9 +9,9 @@
 
 #include "platform/desktop/PeIcons.h"
 
+// Size and the first pixels, for a failing comparison. In the picture's own
+// namespace, the one place GoogleTest looks for a type's printer.
 namespace desktop {
-bool operator==(const Image& left, const Image& right);
-// Size and the first pixels, for a failing comparison.
 void PrintTo(const Image& image, std::ostream* out);
 }  // namespace desktop
 

@@ -579,7 +579,7 @@ expect_window() {
 }
 
 # ---------------------------------------------------------------------------
-# The transfer, held at each step (see hold.cpp)
+# The transfer, held at each step (see e2e_hold.cpp)
 
 # Waits for the program's next stop; sets HOLD_KIND (repaint or open) and HOLD_FILE.
 next_hold() {
