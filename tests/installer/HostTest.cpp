@@ -135,9 +135,9 @@ struct PrefixRow {
   const char* reason;
 };
 
-class UnmadePrefixTest : public OtherPrefixTest, public ::testing::WithParamInterface<PrefixRow> {};
+class UnmadePrefixAtStartTest : public OtherPrefixTest, public ::testing::WithParamInterface<PrefixRow> {};
 
-TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
+TEST_P(UnmadePrefixAtStartTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const PrefixRow& row = GetParam();
   const DiskSnapshot before = SnapshotOf(prefix_.Base());
   const std::string folder = row.choose(prefix_);
@@ -168,7 +168,7 @@ const PrefixRow kPrefixRows[] = {
      },
      "it is not a full path."},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kPrefixRows), testing_support::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixAtStartTest, ::testing::ValuesIn(kPrefixRows), testing_support::RowName());
 
 // --- Someone else's prefix ---------------------------------------------------------
 
