@@ -15,8 +15,6 @@ namespace {
 using testing_support::PrintTo;
 using testing_support::TemporariesIn;
 
-constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
-
 // A user hive in Wine's format whose Shell Folders key holds the given lines.
 std::string ShellFoldersHive(const std::string& valueLines) {
   return "WINE REGISTRY Version 2\n\n"
@@ -32,7 +30,7 @@ struct AdviceRow {
   const char* name;
   std::function<void(const testing_support::TempPrefix&)> prepare;
   vcl::ModalResult desktopAnswer;
-  const char* advice;
+  std::string advice;
   bool startMenuShortcut;  // Calendar.lnk in the program group afterwards
   bool desktopIcon;
   const char* desktopFolder = "windows/desktop";  // where the desktop shortcut goes, below drive C:
@@ -50,7 +48,7 @@ TEST_P(AdviceTest, NamesWhatExistsAfterTheSaves) {
   Install("C:\\Kestu");
 
   EXPECT_EQ(EditText(), row.advice);
-  EXPECT_EQ(Caption(), kInstalled);
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", "C:\\Kestu"));
   EXPECT_TRUE(State("Button3").Visible);
   EXPECT_EQ(fs::exists(C("windows/Start Menu/Programs/Kestu Graphics/Calendar.lnk")), row.startMenuShortcut);
   EXPECT_EQ(fs::exists(C(row.desktopFolder) / "Calendar.lnk"), row.desktopIcon);
@@ -63,37 +61,36 @@ TEST_P(AdviceTest, NamesWhatExistsAfterTheSaves) {
 }
 
 const AdviceRow kAdviceRows[] = {
-    {"both shortcuts saved", {}, mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.",
-     true, true},
-    {"the Start menu alone", {}, mrNo, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false},
+    {"both shortcuts saved", {}, mrYes, WindowText("ADVICE_START_MENU_AND_ICON"), true, true},
+    {"the Start menu alone", {}, mrNo, WindowText("ADVICE_START_MENU"), true, false},
     {"the Programs folder missing, the desktop icon made",
      [](const testing_support::TempPrefix& p) { fs::remove_all(p.DriveC() / "windows/Start Menu/Programs"); },
-     mrYes, "Use the desktop [Icon] to run Calendar.", false, true},
+     mrYes, WindowText("ADVICE_ICON"), false, true},
     {"the Programs folder missing, no desktop icon",
      [](const testing_support::TempPrefix& p) { fs::remove_all(p.DriveC() / "windows/Start Menu/Programs"); },
-     mrNo, "Calendar is installed in [C:\\Kestu].", false, false},
+     mrNo, WindowText("ADVICE_NO_SHORTCUT", "C:\\Kestu"), false, false},
     {"a relative Programs folder",
      [](const testing_support::TempPrefix& p) {
        WriteFile(p.Root() / "user.reg", ShellFoldersHive("\"Programs\"=\"Start Menu\\\\Programs\"\n"));
      },
-     mrYes, "Use the desktop [Icon] to run Calendar.", false, true},
+     mrYes, WindowText("ADVICE_ICON"), false, true},
     {"an unexpanded Programs folder",
      [](const testing_support::TempPrefix& p) {
        WriteFile(p.Root() / "user.reg",
                  ShellFoldersHive("\"Programs\"=str(2):\"%USERPROFILE%\\\\Start Menu\\\\Programs\"\n"));
      },
-     mrNo, "Calendar is installed in [C:\\Kestu].", false, false},
+     mrNo, WindowText("ADVICE_NO_SHORTCUT", "C:\\Kestu"), false, false},
     {"Kestu Graphics cannot be made: a file of that name",
      [](const testing_support::TempPrefix& p) {
        WriteFile(p.DriveC() / "windows/Start Menu/Programs/Kestu Graphics", "not a folder");
      },
-     mrYes, "Use the desktop [Icon] to run Calendar.", false, true},
+     mrYes, WindowText("ADVICE_ICON"), false, true},
     {"neither folder there",
      [](const testing_support::TempPrefix& p) {
        fs::remove_all(p.DriveC() / "windows/Start Menu/Programs");
        fs::remove_all(p.DriveC() / "windows/desktop");
      },
-     mrYes, "Calendar is installed in [C:\\Kestu].", false, false},
+     mrYes, WindowText("ADVICE_NO_SHORTCUT", "C:\\Kestu"), false, false},
     // Where the Windows directory has no desktop, the Desktop shell folder takes the icon.
     {"no Windows desktop: the Desktop shell folder",
      [](const testing_support::TempPrefix& p) {
@@ -101,38 +98,38 @@ const AdviceRow kAdviceRows[] = {
        fs::create_directories(p.DriveC() / "users/me/Desktop");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\users\\\\me\\\\Desktop\"\n"));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true, "users/me/Desktop"},
+     mrYes, WindowText("ADVICE_START_MENU_AND_ICON"), true, true, "users/me/Desktop"},
     {"no Windows desktop: a Desktop shell folder ending in a backslash",
      [](const testing_support::TempPrefix& p) {
        fs::remove_all(p.DriveC() / "windows/desktop");
        fs::create_directories(p.DriveC() / "Mine");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Mine\\\\\"\n"));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true, "Mine"},
+     mrYes, WindowText("ADVICE_START_MENU_AND_ICON"), true, true, "Mine"},
     {"the Windows desktop wins over the Desktop shell folder",
      [](const testing_support::TempPrefix& p) {
        fs::create_directories(p.DriveC() / "Mine");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Mine\"\n"));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.", true, true},
+     mrYes, WindowText("ADVICE_START_MENU_AND_ICON"), true, true},
     {"no Windows desktop and no Desktop value: the save fails quietly",
      [](const testing_support::TempPrefix& p) {
        fs::remove_all(p.DriveC() / "windows/desktop");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false},
+     mrYes, WindowText("ADVICE_START_MENU"), true, false},
     {"no Windows desktop and a Desktop value that is no string: no error",
      [](const testing_support::TempPrefix& p) {
        fs::remove_all(p.DriveC() / "windows/desktop");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=dword:00000001\n"));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false},
+     mrYes, WindowText("ADVICE_START_MENU"), true, false},
     {"no Windows desktop and a Desktop shell folder that is missing",
      [](const testing_support::TempPrefix& p) {
        fs::remove_all(p.DriveC() / "windows/desktop");
        WriteFile(p.Root() / "user.reg", ShellFoldersHive(kProgramsLine + "\"Desktop\"=\"C:\\\\Gone\"\n"));
      },
-     mrYes, "Use [Start Menu][Kestu Graphics] to run Calendar.", true, false, "Gone"},
+     mrYes, WindowText("ADVICE_START_MENU"), true, false, "Gone"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, AdviceTest, ::testing::ValuesIn(kAdviceRows), testing_support::RowName());
 

@@ -8,17 +8,17 @@
 namespace testing_installer {
 namespace {
 
-constexpr const char* kInstalled = "Kestu Dereviza Razozire is installed in [C:\\Kestu]";
-constexpr const char* kUseStartMenuOrDesktop =
-    "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.";
-constexpr const char* kUseStartMenu = "Use [Start Menu][Kestu Graphics] to run Calendar.";
-constexpr const char* kMayRun = "Kestu Dereviza Razozire installation not completed, but it may run ok.";
-constexpr const char* kWillNotRun = "Kestu Dereviza Razozire installation is not complete and will not run.";
-constexpr const char* kDesktopQuestion = "Do you want a desktop icon for Calendar?";
-
 class CompletionTest : public InstallerTest {
  protected:
   CompletionTest() { Start(); }
+
+  // The window's texts for an installation in C:\Kestu.
+  const std::string installed_ = WindowText("INSTALLED_CAPTION", "C:\\Kestu");
+  const std::string useStartMenuOrDesktop_ = WindowText("ADVICE_START_MENU_AND_ICON");
+  const std::string useStartMenu_ = WindowText("ADVICE_START_MENU");
+  const std::string mayRun_ = WindowText("MAY_RUN_REPORT");
+  const std::string willNotRun_ = WindowText("WILL_NOT_RUN_REPORT");
+  const std::string desktopQuestion_ = WindowText("DESKTOP_ICON_QUESTION");
 
   fs::path ProgramsFolder() const { return C("windows/Start Menu/Programs/Kestu Graphics"); }
   fs::path DesktopLink() const { return C("windows/desktop/Calendar.lnk"); }
@@ -52,37 +52,37 @@ TEST_F(CompletionTest, ReportsEachOutcomeInTheWindow) {
     const char* name;
     std::function<void(CompletionTest&)> prepare;
     std::vector<vcl::ModalResult> answers;  // after the new-directory or existing-directory dialog
-    const char* caption;
-    const char* advice;
+    std::string caption;
+    std::string advice;
     bool desktopQuestion;
     bool desktopLink;
   } rows[] = {
-      {"all present, desktop icon wanted", {}, {mrYes}, kInstalled, kUseStartMenuOrDesktop, true, true},
-      {"all present, no desktop icon", {}, {mrNo}, kInstalled, kUseStartMenu, true, false},
-      {"all present, question closed by its title bar", {}, {mrCancel}, kInstalled, kUseStartMenu, true, false},
+      {"all present, desktop icon wanted", {}, {mrYes}, installed_, useStartMenuOrDesktop_, true, true},
+      {"all present, no desktop icon", {}, {mrNo}, installed_, useStartMenu_, true, false},
+      {"all present, question closed by its title bar", {}, {mrCancel}, installed_, useStartMenu_, true, false},
       {"a failed copy of a file that is there",
        [](CompletionTest& t) {
          WriteFile(t.C("Kestu/printcal.txt"), "old");
          MakeReadOnly(t.C("Kestu/printcal.txt"));
        },
-       {mrNo}, "Missing updates for printcal.txt .", kMayRun, true, false},
+       {mrNo}, WindowText("MISSING_UPDATES_CAPTION", "printcal.txt"), mayRun_, true, false},
       {"only missing files are reported when both lists have entries",
        [](CompletionTest& t) { fs::remove(t.Medium() / "calendar.hlp"); }, {mrNo},
-       "Missing files calendar.hlp .", kMayRun, true, false},
+       WindowText("MISSING_FILES_CAPTION", "calendar.hlp"), mayRun_, true, false},
       {"the data file kept as calendar.txt, desktop icon made all the same",
        [](CompletionTest& t) { WriteFile(t.C("Kestu/calendar.txt"), "mine"); }, {mrYes},
-       "Missing files calendar.dat .", kMayRun, true, true},
+       WindowText("MISSING_FILES_CAPTION", "calendar.dat"), mayRun_, true, true},
       {"several files missing, in the order of the tests",
        [](CompletionTest& t) {
          fs::remove(t.Medium() / "read_me.txt");
          fs::remove(t.Medium() / "calendar.hlp");
        },
-       {mrNo}, "Missing files calendar.hlp, read_me.txt .", kMayRun, true, false},
+       {mrNo}, WindowText("MISSING_FILES_CAPTION", "calendar.hlp, read_me.txt"), mayRun_, true, false},
       {"the program missing: no question, will not run",
-       [](CompletionTest& t) { fs::remove(t.Medium() / "calendar.exe"); }, {}, "Missing files calendar.exe .",
-       kWillNotRun, false, false},
+       [](CompletionTest& t) { fs::remove(t.Medium() / "calendar.exe"); }, {},
+       WindowText("MISSING_FILES_CAPTION", "calendar.exe"), willNotRun_, false, false},
       {"the desktop folder missing: the advice claims no icon",
-       [](CompletionTest& t) { fs::remove_all(t.C("windows/desktop")); }, {mrYes}, kInstalled, kUseStartMenu,
+       [](CompletionTest& t) { fs::remove_all(t.C("windows/desktop")); }, {mrYes}, installed_, useStartMenu_,
        true, false},
   };
   for (const auto& row : rows) {
@@ -97,7 +97,7 @@ TEST_F(CompletionTest, ReportsEachOutcomeInTheWindow) {
     EXPECT_EQ(Caption(), row.caption);
     EXPECT_EQ(EditText(), row.advice);
     const auto texts = DialogTexts(firstDialog);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), kDesktopQuestion), row.desktopQuestion ? 1 : 0);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), desktopQuestion_), row.desktopQuestion ? 1 : 0);
     EXPECT_EQ(fs::exists(DesktopLink()), row.desktopLink);
     EXPECT_EQ(HasFolderLink("Calendar.lnk"), row.desktopQuestion);
     ExpectFinished();
@@ -119,8 +119,8 @@ TEST_F(CompletionTest, TheDesktopQuestionIsAConfirmationWithYesAsDefaultAndNoOnE
   Install("C:\\Kestu");
   ASSERT_EQ(backend_.Dialogs().size(), 2u);
   const auto& question = backend_.Dialogs()[1].Request;
-  EXPECT_EQ(question.Text, kDesktopQuestion);
-  EXPECT_EQ(question.Title, "Confirm");
+  EXPECT_EQ(question.Text, desktopQuestion_);
+  EXPECT_EQ(question.Title, WindowText("CONFIRM_TITLE"));
   EXPECT_EQ(question.Kind, vcl::DialogKind::Confirmation);
   ASSERT_EQ(question.Buttons.size(), 2u);
   EXPECT_EQ(question.Buttons[0].Caption, "&Yes");
@@ -226,8 +226,8 @@ TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
   EXPECT_EQ(error.Kind, vcl::DialogKind::Stop);
   EXPECT_EQ(error.Title, vcl::Application->Title());
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "kept");
-  EXPECT_EQ(Caption(), kInstalled);
-  EXPECT_EQ(EditText(), kUseStartMenu);
+  EXPECT_EQ(Caption(), installed_);
+  EXPECT_EQ(EditText(), useStartMenu_);
   ExpectFailedState();
 
   // Install again is a new run from the start, reading the edit afresh.
@@ -235,7 +235,7 @@ TEST_F(CompletionTest, AReadOnlyMergeBatIsReportedAndInstallStaysAvailable) {
   Answer(mrYes);
   Answer(mrNo);
   Install("C:\\Kestu");
-  EXPECT_EQ(DialogTexts().at(3), "A prior copy of Kestu Calendar found. Proceed with installation?");
+  EXPECT_EQ(DialogTexts().at(3), WindowText("PRIOR_COPY_QUESTION"));
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   ExpectFinished();
 }
@@ -248,7 +248,7 @@ TEST_F(CompletionTest, AFailingShellFolderLookupLeavesTheTextsOfEntry) {
   const auto& error = backend_.Dialogs().back().Request;
   EXPECT_EQ(error.Text,
             "Folder key \"\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\" not found.");
-  EXPECT_EQ(Caption(), "Please wait, files are being transfred to [C:\\Kestu]");
+  EXPECT_EQ(Caption(), WindowText("TRANSFER_CAPTION", "C:\\Kestu"));
   EXPECT_EQ(EditText(), std::string(132, '|'));
   EXPECT_FALSE(fs::exists(C("Kestu/Merge.bat")));
   ExpectFailedState();
@@ -266,8 +266,9 @@ TEST_F(CompletionTest, RunningFromTheTargetChecksWhatIsThereAndWritesOnlyTheBatc
 
   Install("a:\\");
   EXPECT_TRUE(backend_.Dialogs().empty());
-  EXPECT_EQ(Caption(), "Missing files calendar.dat, calendar.hlp, read_me.txt, printcal.txt, calendar.exe .");
-  EXPECT_EQ(EditText(), kWillNotRun);
+  EXPECT_EQ(Caption(), WindowText("MISSING_FILES_CAPTION",
+                                   "calendar.dat, calendar.hlp, read_me.txt, printcal.txt, calendar.exe"));
+  EXPECT_EQ(EditText(), willNotRun_);
   EXPECT_EQ(ReadFile(programFolder / "Merge.bat"), "xcopy /y/I a:\\*.dat a:\\merge\r\n");
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
   EXPECT_FALSE(HasFolderLink("Calendar.lnk"));

@@ -45,8 +45,8 @@ TEST_P(SourceTest, FailsThatCopyWithoutBlockingAndGoesOn) {
   EXPECT_EQ(backend_.Beeps().size(), 1u);
   EXPECT_FALSE(fs::exists(C("Kestu/calendar.hlp")));
   EXPECT_EQ(ReadFile(C("Kestu/calendar.exe")), kMediumFiles[1].second);
-  EXPECT_EQ(Caption(), "Missing files calendar.hlp .");
-  EXPECT_EQ(EditText(), "Kestu Dereviza Razozire installation not completed, but it may run ok.");
+  EXPECT_EQ(Caption(), WindowText("MISSING_FILES_CAPTION", "calendar.hlp"));
+  EXPECT_EQ(EditText(), WindowText("MAY_RUN_REPORT"));
   EXPECT_TRUE(State("Button3").Visible);
 }
 
@@ -88,8 +88,8 @@ TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
     EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   }
   EXPECT_TRUE(backend_.Beeps().empty());
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
-  EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] to run Calendar.");
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", "C:\\Kestu"));
+  EXPECT_EQ(EditText(), WindowText("ADVICE_START_MENU"));
   EXPECT_EQ(SnapshotOf(medium), mediumBefore);
 }
 
@@ -111,7 +111,7 @@ class OtherPrefixTest : public InstallerTest {
     Install("C:\\Kestu");
     EXPECT_EQ(backend_.Dialogs().size(), 2u);
     EXPECT_EQ(backend_.Dialogs().back().Request.Text,
-              "Directory C:\\Kestu could not be created. The system cannot find the path specified.");
+              WindowText("NOT_CREATED_MESSAGE", "C:\\Kestu", "The system cannot find the path specified."));
   }
 
   // Starts the application: it shows one box, before the window, and that box says text.
@@ -135,9 +135,9 @@ struct PrefixRow {
   const char* reason;
 };
 
-class UnmadePrefixTest : public OtherPrefixTest, public ::testing::WithParamInterface<PrefixRow> {};
+class UnmadePrefixAtStartTest : public OtherPrefixTest, public ::testing::WithParamInterface<PrefixRow> {};
 
-TEST_P(UnmadePrefixTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
+TEST_P(UnmadePrefixAtStartTest, IsToldOnceBeforeTheWindowThenInstallFindsNoDrive) {
   const PrefixRow& row = GetParam();
   const DiskSnapshot before = SnapshotOf(prefix_.Base());
   const std::string folder = row.choose(prefix_);
@@ -168,7 +168,7 @@ const PrefixRow kPrefixRows[] = {
      },
      "it is not a full path."},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixTest, ::testing::ValuesIn(kPrefixRows), testing_support::RowName());
+INSTANTIATE_TEST_SUITE_P(Rows, UnmadePrefixAtStartTest, ::testing::ValuesIn(kPrefixRows), testing_support::RowName());
 
 // --- Someone else's prefix ---------------------------------------------------------
 
@@ -272,7 +272,7 @@ TEST_F(ForeignHomeTest, BesideAPrefixOfTheirOwnOneBoxSaysNothingIsPublishedThere
   Answer(mrOk);
   Answer(mrYes);
   Install("C:\\Kestu");
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", "C:\\Kestu"));
   EXPECT_TRUE(fs::exists(C("windows/desktop/Calendar.lnk")));
   Stop();
   ExpectTheirHomeAsItWas();

@@ -14,6 +14,7 @@
 #include "platform/vcl/headless/HeadlessBackend.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
+#include "tests/support/WindowTexts.h"
 
 namespace testing_installer {
 
@@ -24,6 +25,7 @@ using testing_support::MakeReadOnly;
 using testing_support::PrefixLayout;
 using testing_support::ReadFile;
 using testing_support::SnapshotOf;
+using testing_support::WindowText;
 using testing_support::WriteFile;
 using vcl::mrCancel;
 using vcl::mrNo;

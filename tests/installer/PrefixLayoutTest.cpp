@@ -37,7 +37,7 @@ TEST_P(PrefixLayoutTest, StartsWithTheWindowsDirectoryOfTheSystemHive) {
   Start();
   EXPECT_EQ(WindowsDir, "C:\\windows");
   EXPECT_EQ(EditText(), "C:\\Kestu");
-  EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
+  EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
   EXPECT_TRUE(backend_.Dialogs().empty());
   // The group folder goes under the Windows directory's Start Menu where there is one; none is made.
   EXPECT_EQ(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")), GetParam().windowsFolders);
@@ -63,8 +63,8 @@ TEST_P(PrefixLayoutTest, ShortcutsGoToTheProgramsFolderThatTheUserHiveNames) {
   EXPECT_EQ(testing_support::ReadWithLnkinfo(C(GetParam().desktop / "Calendar.lnk")).at("Local path"),
             "C:\\Kestu\\Calendar.exe");
   EXPECT_EQ(fs::exists(C("windows/desktop")), GetParam().windowsFolders);
-  EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.");
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
+  EXPECT_EQ(EditText(), WindowText("ADVICE_START_MENU_AND_ICON"));
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", "C:\\Kestu"));
 }
 
 TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {

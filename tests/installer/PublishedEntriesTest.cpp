@@ -129,9 +129,9 @@ TEST_P(PublishingFailureTest, LeavesTheShortcutsTheDialogsAndTheTextsAsTheyWere)
   Answer(mrOk);
   Answer(mrYes);
   Install("C:\\Kestu");
-  EXPECT_EQ(DialogTitles(), (std::vector<std::string>{"Information", "Confirm"}));
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [C:\\Kestu]");
-  EXPECT_EQ(EditText(), "Use [Start Menu][Kestu Graphics] or the desktop [Icon] to run Calendar.");
+  EXPECT_EQ(DialogTitles(), (std::vector<std::string>{WindowText("INFORMATION_TITLE"), WindowText("CONFIRM_TITLE")}));
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", "C:\\Kestu"));
+  EXPECT_EQ(EditText(), WindowText("ADVICE_START_MENU_AND_ICON"));
   EXPECT_TRUE(State("Button3").Visible);
   for (const char* name : {"Read_me", "PrintCal", "Calendar"})
     EXPECT_TRUE(fs::exists(C("windows/Start Menu/Programs/Kestu Graphics") / (std::string(name) + ".lnk"))) << name;
@@ -163,7 +163,7 @@ class PeoplesHomesTest : public InstallerTest {
     Answer(mrOk);
     Answer(mrYes);
     Install("C:\\Kestu");
-    EXPECT_EQ(DialogTitles(), (std::vector<std::string>{"Information", "Confirm"}));
+    EXPECT_EQ(DialogTitles(), (std::vector<std::string>{WindowText("INFORMATION_TITLE"), WindowText("CONFIRM_TITLE")}));
     EXPECT_TRUE(fs::exists(C("windows/desktop/Calendar.lnk")));
   }
 };

@@ -67,7 +67,7 @@ TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
     SCOPED_TRACE(start);
     Start();
     EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));
-    EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
+    EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
     EXPECT_FALSE(State("Button3").Visible);
     EXPECT_FALSE(State("Button3").Enabled);
     EXPECT_TRUE(State("Button1").Visible && State("Button1").Enabled);

@@ -17,7 +17,9 @@ namespace {
 
 using testing_support::PrintTo;
 
-constexpr const char* kFullPathReason = "The directory must be a full path, such as C:\\Kestu.";
+// Why a directory is refused: the window's own reason, and the system's message
+// for a name over its buffer.
+const std::string kFullPathReason = WindowText("NOT_A_FULL_PATH_REASON");
 constexpr const char* kTooLongReason = "The filename or extension is too long.";
 constexpr const char* kSample = "1999-01-01 Sample reminder\r\n";
 
@@ -28,8 +30,8 @@ class TargetTest : public InstallerTest {
     ASSERT_FALSE(backend_.Dialogs().empty());
     const auto& dialog = backend_.Dialogs().back().Request;
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Error);
-    EXPECT_EQ(dialog.Title, "Error");
-    EXPECT_EQ(dialog.Text, "Directory " + InstallDir + " could not be created. " + reason);
+    EXPECT_EQ(dialog.Title, WindowText("ERROR_TITLE"));
+    EXPECT_EQ(dialog.Text, WindowText("NOT_CREATED_MESSAGE", InstallDir, reason));
     EXPECT_TRUE(State("Button2").Visible && State("Button2").Enabled);
     EXPECT_TRUE(State("Button1").Visible && State("Button1").Enabled);
     EXPECT_FALSE(State("Button3").Visible);
@@ -42,9 +44,9 @@ class TargetTest : public InstallerTest {
 struct TwoSpellingsRow {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // on drive C, before the run
-  const char* question;                                     // about the existing directory
+  std::string question;                                     // about the existing directory
   std::vector<std::pair<std::string, std::string>> after;  // on drive C, after it
-  const char* caption;
+  std::string caption;
 };
 
 class TwoSpellingsTest : public TargetTest, public ::testing::WithParamInterface<TwoSpellingsRow> {};
@@ -60,7 +62,7 @@ TEST_P(TwoSpellingsTest, TheUsersCalendarInTheFolderTheCopyWritesToIsKept) {
   Answer(mrNo);   // no desktop icon
   Install("C:\\Kestu");
 
-  EXPECT_EQ(DialogTitles().front(), "Confirm");
+  EXPECT_EQ(DialogTitles().front(), WindowText("CONFIRM_TITLE"));
   EXPECT_EQ(backend_.Dialogs().front().Request.Text, row.question);
   for (const auto& [name, content] : row.after) {
     SCOPED_TRACE(name);
@@ -78,34 +80,34 @@ TEST_P(TwoSpellingsTest, TheUsersCalendarInTheFolderTheCopyWritesToIsKept) {
 const TwoSpellingsRow kTwoSpellingsRows[] = {
     {"calendar.dat in Kestu, an empty KESTU beside it",
      {{"Kestu/calendar.dat", "my reminders"}},
-     "Directory C:\\Kestu already exists. Proceed with installation?",
+     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
      {{"Kestu/calendar.dat", "my reminders"}},
-     "Kestu Dereviza Razozire is installed in [C:\\Kestu]"},
+     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
     {"CALENDAR.DAT in other letters in Kestu",
      {{"Kestu/CALENDAR.DAT", "my reminders"}},
-     "Directory C:\\Kestu already exists. Proceed with installation?",
+     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
      {{"Kestu/CALENDAR.DAT", "my reminders"}},
-     "Kestu Dereviza Razozire is installed in [C:\\Kestu]"},
+     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
     {"calendar.txt in Kestu, an empty KESTU beside it",
      {{"Kestu/calendar.txt", "my text reminders"}},
-     "Directory C:\\Kestu already exists. Proceed with installation?",
+     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
      {{"Kestu/calendar.txt", "my text reminders"}},
-     "Missing files calendar.dat ."},
+     WindowText("MISSING_FILES_CAPTION", "calendar.dat")},
     {"a prior copy with data in Kestu, the program in KESTU",
      {{"Kestu/calendar.dat", "my reminders"}, {"Kestu/calendar.exe", "old"}, {"KESTU/calendar.exe", "other"}},
-     "A prior copy of Kestu Calendar found. Proceed with installation?",
+     WindowText("PRIOR_COPY_QUESTION"),
      {{"Kestu/calendar.dat", "my reminders"}, {"KESTU/calendar.exe", "other"}},
-     "Kestu Dereviza Razozire is installed in [C:\\Kestu]"},
+     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
     {"the data file only in KESTU, which the test under the upper-case name finds",
      {{"KESTU/calendar.dat", "reminders elsewhere"}},
-     "Directory C:\\Kestu already exists. Proceed with installation?",
+     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
      {{"KESTU/calendar.dat", "reminders elsewhere"}},
-     "Missing files calendar.dat ."},
+     WindowText("MISSING_FILES_CAPTION", "calendar.dat")},
     {"no data file in either: the sample goes to Kestu",
      {},
-     "Directory C:\\Kestu already exists. Proceed with installation?",
+     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
      {{"Kestu/calendar.dat", kSample}},
-     "Kestu Dereviza Razozire is installed in [C:\\Kestu]"},
+     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, TwoSpellingsTest, ::testing::ValuesIn(kTwoSpellingsRows),
                          testing_support::RowName());
@@ -115,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, TwoSpellingsTest, ::testing::ValuesIn(kTwoSpellin
 struct RefusedRow {
   const char* name;
   std::string typed;
-  const char* reason;
+  std::string reason;
 };
 
 class RefusedEntryTest : public TargetTest, public ::testing::WithParamInterface<RefusedRow> {};
@@ -132,7 +134,7 @@ TEST_P(RefusedEntryTest, IsReportedAndNothingIsCreatedAnywhere) {
   ExpectRefused(row.typed, row.reason);
   EXPECT_TRUE(backend_.Repaints().empty());
   EXPECT_TRUE(backend_.Beeps().empty());
-  EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
+  EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
   EXPECT_EQ(SnapshotOf(prefix_.Root()), prefixBefore);
 }
@@ -144,9 +146,8 @@ const RefusedRow kRefusedRows[] = {
     {"drive-relative on drive C", "C:Kestu", kFullPathReason},
     {"drive-relative on the medium's drive", "A:Kestu", kFullPathReason},
     {"a leading blank", " C:\\Kestu", kFullPathReason},
-    {"the start-menu advice read back", "Use [Start Menu][Kestu Graphics] to run Calendar.", kFullPathReason},
-    {"the report read back", "Kestu Dereviza Razozire installation not completed, but it may run ok.",
-     kFullPathReason},
+    {"the start-menu advice read back", WindowText("ADVICE_START_MENU"), kFullPathReason},
+    {"the report read back", WindowText("MAY_RUN_REPORT"), kFullPathReason},
     {"the progress display read back", std::string(132, '|'), kFullPathReason},
     {"147 characters", "C:\\" + std::string(144, 'k'), kTooLongReason},
     {"147 characters once the trailing backslash is gone", "C:\\" + std::string(144, 'k') + "\\",
@@ -177,7 +178,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   Install(row.typed);
 
   EXPECT_EQ(InstallDir, row.installDir);
-  EXPECT_EQ(backend_.Dialogs().front().Request.Text, "New directory " + row.installDir + " created ");
+  EXPECT_EQ(backend_.Dialogs().front().Request.Text, WindowText("NEW_DIRECTORY_MESSAGE", row.installDir));
   const fs::path target = prefix_.Base() / row.host;
   for (const auto& [name, content] : kMediumFiles) {
     SCOPED_TRACE(name);
@@ -187,7 +188,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   const std::string batchDestination =
       row.batchDestination.empty() ? row.installDir + "\\merge" : row.batchDestination;
   EXPECT_EQ(ReadFile(target / "Merge.bat"), "xcopy /y/I a:\\*.dat " + batchDestination + "\r\n");
-  EXPECT_EQ(Caption(), "Kestu Dereviza Razozire is installed in [" + row.installDir + "]");
+  EXPECT_EQ(Caption(), WindowText("INSTALLED_CAPTION", row.installDir));
   EXPECT_TRUE(backend_.Beeps().empty());
 }
 

@@ -58,9 +58,9 @@ TEST_F(TransferTest, ANewDirectoryIsAnnouncedThenFilledWithMergeAndTheFiles) {
   EXPECT_EQ(Transfer("C:\\Cal\\"), "");
   ASSERT_EQ(backend_.Dialogs().size(), 1u);
   const auto& dialog = backend_.Dialogs()[0].Request;
-  EXPECT_EQ(dialog.Title, "Information");
+  EXPECT_EQ(dialog.Title, WindowText("INFORMATION_TITLE"));
   EXPECT_EQ(dialog.Kind, vcl::DialogKind::Information);
-  EXPECT_EQ(dialog.Text, "New directory C:\\Cal created ");
+  EXPECT_EQ(dialog.Text, WindowText("NEW_DIRECTORY_MESSAGE", "C:\\Cal"));
   ASSERT_EQ(dialog.Buttons.size(), 1u);
   EXPECT_EQ(dialog.Buttons[0].Caption, "OK");
 
@@ -69,7 +69,7 @@ TEST_F(TransferTest, ANewDirectoryIsAnnouncedThenFilledWithMergeAndTheFiles) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(C("Cal") / name), content);
   }
-  EXPECT_EQ(Caption(), "Please wait, files are being transfred to [C:\\Cal]");
+  EXPECT_EQ(Caption(), WindowText("TRANSFER_CAPTION", "C:\\Cal"));
   EXPECT_EQ(EditText(), std::string(132, '|'));
   EXPECT_FALSE(State("Button2").Visible);
   EXPECT_FALSE(State("Button2").Enabled);
@@ -83,17 +83,15 @@ TEST_F(TransferTest, AnExistingDirectoryIsConfirmedFirst) {
     const char* name;
     const char* typed;
     vcl::ModalResult answer;
-    const char* question;
+    std::string question;
     bool goesOn;
   } rows[] = {
-      {"prior copy answered No", "C:\\Prior", mrNo,
-       "A prior copy of Kestu Calendar found. Proceed with installation?", false},
+      {"prior copy answered No", "C:\\Prior", mrNo, WindowText("PRIOR_COPY_QUESTION"), false},
       {"plain directory answered No (or Escape)", "C:\\Empty", mrNo,
-       "Directory C:\\Empty already exists. Proceed with installation?", false},
+       WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Empty"), false},
       {"closed by its title bar goes on as Yes", "C:\\Empty", mrCancel,
-       "Directory C:\\Empty already exists. Proceed with installation?", true},
-      {"prior copy answered Yes", "C:\\Prior", mrYes,
-       "A prior copy of Kestu Calendar found. Proceed with installation?", true},
+       WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Empty"), true},
+      {"prior copy answered Yes", "C:\\Prior", mrYes, WindowText("PRIOR_COPY_QUESTION"), true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -102,7 +100,7 @@ TEST_F(TransferTest, AnExistingDirectoryIsConfirmedFirst) {
     Transfer(row.typed, row.goesOn);
     ASSERT_EQ(backend_.Dialogs().size(), before + 1);
     const auto& dialog = backend_.Dialogs().back().Request;
-    EXPECT_EQ(dialog.Title, "Confirm");
+    EXPECT_EQ(dialog.Title, WindowText("CONFIRM_TITLE"));
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Confirmation);
     EXPECT_EQ(dialog.Text, row.question);
     EXPECT_EQ(dialog.DefaultResult, mrYes);
@@ -115,7 +113,7 @@ TEST_F(TransferTest, AnExistingDirectoryIsConfirmedFirst) {
     EXPECT_EQ(State("Button2").Enabled, !row.goesOn);
     if (!row.goesOn) {
       EXPECT_EQ(EditText(), row.typed);
-      EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
+      EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
     }
   }
 }
@@ -137,9 +135,9 @@ TEST_F(TransferTest, ADirectoryThatCannotBeCreatedIsReportedAndNothingIsCopied) 
     Answer(mrOk);
     Transfer(row.typed, false);
     const auto& dialog = backend_.Dialogs().back().Request;
-    EXPECT_EQ(dialog.Title, "Error");
+    EXPECT_EQ(dialog.Title, WindowText("ERROR_TITLE"));
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Error);
-    EXPECT_EQ(dialog.Text, "Directory " + InstallDir + " could not be created. " + row.reason);
+    EXPECT_EQ(dialog.Text, WindowText("NOT_CREATED_MESSAGE", InstallDir, row.reason));
     EXPECT_TRUE(State("Button2").Visible && State("Button2").Enabled);
     EXPECT_EQ(EditText(), row.typed);
     EXPECT_TRUE(backend_.Repaints().empty());
@@ -155,7 +153,7 @@ TEST_F(TransferTest, ShowsTheProgressAtEachStepWithOrWithoutTheDataFile) {
   Transfer("C:\\Fresh");
   EXPECT_EQ(RepaintedEditLengths(), expected);
   for (const auto& repaint : backend_.Repaints())
-    EXPECT_EQ(repaint.Texts.at("GroupBox1"), "Please wait, files are being transfred to [C:\\Fresh]");
+    EXPECT_EQ(repaint.Texts.at("GroupBox1"), WindowText("TRANSFER_CAPTION", "C:\\Fresh"));
 
   WriteFile(C("Kept/CALENDAR.TXT"), "the user's calendar");
   const std::size_t before = backend_.Repaints().size();
@@ -230,7 +228,7 @@ TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) 
   Answer(mrOk);
   Transfer(tooLong, false);
   EXPECT_EQ(backend_.Dialogs().back().Request.Text,
-            "Directory " + tooLong + " could not be created. The filename or extension is too long.");
+            WindowText("NOT_CREATED_MESSAGE", tooLong, "The filename or extension is too long."));
   EXPECT_FALSE(fs::exists(C(std::string(144, 't'))));
 
   // The copy still refuses, as a failed copy, a destination over its buffer.
@@ -263,7 +261,7 @@ TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
   EXPECT_EQ(InstallDir, "a:");
   EXPECT_TRUE(backend_.Dialogs().empty());
   EXPECT_TRUE(backend_.Repaints().empty());
-  EXPECT_EQ(Caption(), "Enter desired Kestu Calendar directory path.");
+  EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
   EXPECT_FALSE(State("Button2").Visible);
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
 
@@ -272,7 +270,7 @@ TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
   backend_.Type("Edit1", "D:\\" + programFolderName);
   EXPECT_FALSE(Form().TransferFiles(missing));
   ASSERT_EQ(backend_.Dialogs().size(), 1u);
-  EXPECT_EQ(backend_.Dialogs()[0].Request.Title, "Confirm");
+  EXPECT_EQ(backend_.Dialogs()[0].Request.Title, WindowText("CONFIRM_TITLE"));
 }
 
 // The program itself in a folder whose name Windows text cannot hold: this
@@ -312,8 +310,8 @@ TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
   EXPECT_FALSE(Form().TransferFiles(missing));
   ASSERT_EQ(backend_.Dialogs().size(), 1u);
   EXPECT_EQ(backend_.Dialogs()[0].Request.Text,
-            "Directory D:\\CD: Kestu2 could not be created. The filename, directory name, or volume label syntax is "
-            "incorrect.");
+            WindowText("NOT_CREATED_MESSAGE", "D:\\CD: Kestu2",
+                       "The filename, directory name, or volume label syntax is incorrect."));
   EXPECT_FALSE(fs::exists(programFolder / "merge"));
 }
 

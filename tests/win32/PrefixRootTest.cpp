@@ -61,13 +61,13 @@ struct UnmadeRow {
 
 class UnmadePrefixTest : public ::testing::TestWithParam<UnmadeRow> {
  protected:
-  testing_support::TempPrefix base;
+  testing_support::TempPrefix base_;
 };
 
 TEST_P(UnmadePrefixTest, SaysWhereAndWhyAndLooksUpNothingElsewhere) {
   const UnmadeRow& row = GetParam();
-  const auto [root, named, reason] = row.choose(base);
-  const auto before = SnapshotOf(base.Base());
+  const auto [root, named, reason] = row.choose(base_);
+  const auto before = SnapshotOf(base_.Base());
   const win32::Prefix prefix(root);
   EXPECT_EQ(prefix.CreationFailure(), "Could not create the prefix folder " + named + ": " + reason);
   EXPECT_EQ(prefix.Root().empty(), !row.hasRoot);
@@ -77,7 +77,7 @@ TEST_P(UnmadePrefixTest, SaysWhereAndWhyAndLooksUpNothingElsewhere) {
     EXPECT_TRUE(prefix.UserHive().empty()) << "no hive looked up in the current folder";
     EXPECT_TRUE(prefix.SystemHive().empty());
   }
-  EXPECT_EQ(SnapshotOf(base.Base()), before);
+  EXPECT_EQ(SnapshotOf(base_.Base()), before);
 }
 
 const UnmadeRow kUnmadeRows[] = {
