@@ -180,7 +180,7 @@ TEST_P(MergeBatTest, ReplacesItWholeInOneStep) {
 
 // An earlier installation in the target folder, with the user's data and a Merge.bat.
 void LayOutEarlierInstallation(const fs::path& target) {
-  for (const auto& [name, content] : kMediumFiles) WriteFile(target / name, "old " + name);
+  for (const auto& [name, content] : MediumFiles()) WriteFile(target / name, "old " + name);
   WriteFile(target / "calendar.dat", "my reminders");
   fs::create_directories(target / "merge");
 }

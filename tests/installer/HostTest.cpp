@@ -44,7 +44,7 @@ TEST_P(SourceTest, FailsThatCopyWithoutBlockingAndGoesOn) {
 
   EXPECT_EQ(backend_.Beeps().size(), 1u);
   EXPECT_FALSE(fs::exists(C("Kestu/calendar.hlp")));
-  EXPECT_EQ(ReadFile(C("Kestu/calendar.exe")), kMediumFiles[1].second);
+  EXPECT_EQ(ReadFile(C("Kestu/calendar.exe")), MediumFileContent("calendar.exe"));
   EXPECT_EQ(Caption(), WindowText("MISSING_FILES_CAPTION", "calendar.hlp"));
   EXPECT_EQ(EditText(), WindowText("MAY_RUN_REPORT"));
   EXPECT_TRUE(State("Button3").Visible);
@@ -70,7 +70,7 @@ class MediumFolderTest : public InstallerTest, public ::testing::WithParamInterf
 TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
   const MediumFolderRow& row = GetParam();
   const fs::path medium = prefix_.Base() / row.folder;
-  for (const auto& [name, content] : kMediumFiles) WriteFile(medium / name, content);
+  for (const auto& [name, content] : MediumFiles()) WriteFile(medium / name, content);
   // A program and a read-me in every folder above it, as a Downloads folder holds.
   for (fs::path above = medium.parent_path(); above != prefix_.Base().parent_path(); above = above.parent_path()) {
     WriteFile(above / "calendar.exe", "decoy program");
@@ -83,7 +83,7 @@ TEST_P(MediumFolderTest, InstallsTheMediumsFilesNotTheDecoysAbove) {
   Answer(mrNo);
   Install("C:\\Kestu");
 
-  for (const auto& [name, content] : kMediumFiles) {
+  for (const auto& [name, content] : MediumFiles()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   }
@@ -306,7 +306,7 @@ TEST_F(HomeTest, WithoutHomeThePrefixIsInThePasswordDatabasesHomeFolder) {
   Answer(mrNo);
   Install("C:\\Kestu");
   EXPECT_EQ(backend_.Dialogs().size(), 2u) << "no message about the prefix";
-  for (const auto& [name, content] : kMediumFiles) {
+  for (const auto& [name, content] : MediumFiles()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(home / ".wine/drive_c/Kestu" / name), content);
   }

@@ -1,14 +1,29 @@
 #include "tests/installer/InstallerFixture.h"
 
+#include <stdexcept>
+
+#include "media/MediumFiles.h"
+
 namespace testing_installer {
 
-const std::vector<std::pair<std::string, std::string>> kMediumFiles = {
-    {"read_me.txt", "Sample read-me of the calendar program.\r\n"},
-    {"calendar.exe", std::string("MZ sample program\0\x01\x02", 20)},
-    {"calendar.hlp", "Sample help file.\r\n"},
-    {"printcal.txt", "Sample printing notes.\r\n"},
-    {"calendar.dat", "1999-01-01 Sample reminder\r\n"},
-};
+// Made at first use: the rows of some tables are made before main, from it.
+const std::vector<std::pair<std::string, std::string>>& MediumFiles() {
+  static const auto files = [] {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (std::string_view name : media::kMediumFiles) {
+      made.emplace_back(name, name.ends_with(".exe") ? std::string("MZ sample program\0\x01\x02", 20)
+                                                     : "Sample " + std::string(name) + " of the test's medium.\r\n");
+    }
+    return made;
+  }();
+  return files;
+}
+
+const std::string& MediumFileContent(std::string_view name) {
+  for (const auto& [file, content] : MediumFiles())
+    if (file == name) return content;
+  throw std::invalid_argument("the medium has no file " + std::string(name));
+}
 
 InstallerTest::InstallerTest(testing_support::PrefixLayout layout) : prefix_(layout) {
   backend_.SetUnexpectedDialogHandler([](const vcl::DialogRequest& request) {
@@ -23,7 +38,7 @@ InstallerTest::~InstallerTest() {
 }
 
 void InstallerTest::EnterMedium() {
-  for (const auto& [name, content] : kMediumFiles) testing_support::WriteFile(Medium() / name, content);
+  for (const auto& [name, content] : MediumFiles()) testing_support::WriteFile(Medium() / name, content);
   prefix_.MapDrive('a', Medium());
   prefix_.Enter(Medium());
 }

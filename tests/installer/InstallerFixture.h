@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "installer/Installu.h"
@@ -32,8 +33,12 @@ using vcl::mrNo;
 using vcl::mrOk;
 using vcl::mrYes;
 
-// The program files as the sample medium holds them, by name.
-extern const std::vector<std::pair<std::string, std::string>> kMediumFiles;
+// The program files of the test's medium, by name: those media/medium-files.txt
+// lists, in its order, each with a content of its own (a program's holds a NUL
+// and bytes of no text, so that only a copy byte for byte passes).
+const std::vector<std::pair<std::string, std::string>>& MediumFiles();
+// The content MediumFiles gives a file of the medium.
+const std::string& MediumFileContent(std::string_view name);
 
 class InstallerTest : public ::testing::Test {
  public:

@@ -75,7 +75,7 @@ TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   EXPECT_EQ(RunInstaller(backend_), 0);
   EXPECT_TRUE(backend_.QuitCalled());
   EXPECT_FALSE(backend_.LoopRanDry());
-  for (const auto& [name, content] : kMediumFiles) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
+  for (const auto& [name, content] : MediumFiles()) EXPECT_EQ(ReadFile(C("Kestu") / name), content);
   EXPECT_EQ(ReadFile(C("Kestu/Merge.bat")), "xcopy /y/I a:\\*.dat C:\\Kestu\\merge\r\n");
   EXPECT_TRUE(fs::exists(ProgramGroup() / "Calendar.lnk"));
   EXPECT_TRUE(fs::exists(C(GetParam().desktop / "Calendar.lnk")));

@@ -21,7 +21,7 @@ using testing_support::PrintTo;
 // for a name over its buffer.
 const std::string kFullPathReason = WindowText("NOT_A_FULL_PATH_REASON");
 constexpr const char* kTooLongReason = "The filename or extension is too long.";
-constexpr const char* kSample = "1999-01-01 Sample reminder\r\n";
+const std::string kSample = MediumFileContent("calendar.dat");
 
 class TargetTest : public InstallerTest {
  protected:
@@ -180,7 +180,7 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   EXPECT_EQ(InstallDir, row.installDir);
   EXPECT_EQ(backend_.Dialogs().front().Request.Text, WindowText("NEW_DIRECTORY_MESSAGE", row.installDir));
   const fs::path target = prefix_.Base() / row.host;
-  for (const auto& [name, content] : kMediumFiles) {
+  for (const auto& [name, content] : MediumFiles()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(target / name), content);
   }

@@ -65,7 +65,7 @@ TEST_F(TransferTest, ANewDirectoryIsAnnouncedThenFilledWithMergeAndTheFiles) {
   EXPECT_EQ(dialog.Buttons[0].Caption, "OK");
 
   EXPECT_TRUE(fs::is_directory(C("Cal/merge")));
-  for (const auto& [name, content] : kMediumFiles) {
+  for (const auto& [name, content] : MediumFiles()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(C("Cal") / name), content);
   }
@@ -196,7 +196,7 @@ TEST_F(TransferTest, FailedCopiesBeepOnceEachAndAreListedInCopyOrder) {
   EXPECT_EQ(Transfer("C:\\Target"), "read_me.txt, calendar.hlp, printcal.txt, calendar.dat, ");
   EXPECT_EQ(backend_.Beeps(), std::vector<unsigned>(4, MB_OK));
   EXPECT_EQ(ReadFile(C("Target/printcal.txt")), "read-only");
-  EXPECT_EQ(ReadFile(C("Target/calendar.exe")), kMediumFiles[1].second);
+  EXPECT_EQ(ReadFile(C("Target/calendar.exe")), MediumFileContent("calendar.exe"));
 }
 
 TEST_F(TransferTest, AnEarlierErrorDoesNotLeakIntoASuccessfulRun) {

@@ -14,7 +14,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace ShellLinks;
+using ShellLinks::CreateDirectoryLink;
+using ShellLinks::CreateShellFolderLink;
+using ShellLinks::CreateShellLinkObject;
+using ShellLinks::EShellOleError;
+using ShellLinks::GetShellFolderPath;
+using ShellLinks::InitializeShellLinks;
+using ShellLinks::LastPos;
+using ShellLinks::ReplaceExtension;
+using ShellLinks::ShellOleCheck;
+using ShellLinks::StrLastPos;
 using testing_support::TempPrefix;
 
 constexpr const char* kFolderKeyMessage =

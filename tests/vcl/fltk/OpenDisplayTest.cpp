@@ -7,8 +7,9 @@
 
 #include "tests/support/ScopedVariable.h"
 
-namespace vcl::fltk {
 namespace {
+
+using vcl::fltk::OpenDisplay;
 
 TEST(OpenDisplayTest, NamesTheDisplayOnOneLineWithItsControlCharactersEscaped) {
   const struct {
@@ -32,4 +33,3 @@ TEST(OpenDisplayTest, NamesTheDisplayOnOneLineWithItsControlCharactersEscaped) {
 }
 
 }  // namespace
-}  // namespace vcl::fltk
