@@ -14,6 +14,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-90}
 XVFB_PID=""
 WM_PID=""
 SETUP_PID=""
+SETUP_ENV=()
 SHOT=0
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
@@ -256,7 +257,14 @@ EOF
   echo "$CASE_DIR/fontconfig/fonts.conf"
 }
 
+# Starts setup and waits for its window to have the focus. SETUP_ENV, where
+# a case sets it, holds NAME=VALUE settings of setup's own environment.
 start_setup() {
+  launch_setup
+  wait_main_window
+}
+
+launch_setup() {
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
   mkdir -p "$HOLD_DIR"
@@ -269,8 +277,11 @@ start_setup() {
   (cd "$MEDIUM" && exec env -u WINEDLLOVERRIDES "${fontConfiguration[@]}" WINEPREFIX="$PREFIX" \
     LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
-    ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
+    "${SETUP_ENV[@]}" ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!
+}
+
+wait_main_window() {
   wait_for "the installer window" window_named "^$WINDOW_TITLE\$"
   MAIN_WINDOW=$(window_named "^$WINDOW_TITLE\$")
   wait_for "the installer window to have the focus" has_focus "$MAIN_WINDOW"

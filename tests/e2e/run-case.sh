@@ -48,6 +48,7 @@ CASES=(
   "small_screen_192     dejavu"
   "dialog_frame_fluxbox"
   "no_display"
+  "their_home"
 )
 
 # The texts the window shows (ENTER_CAPTION, ADVICE_START_MENU, ...) come from
@@ -661,6 +662,42 @@ case_dialog_frame_fluxbox() {
   expect_exit_code 0
 }
 
+
+# Root with a person's HOME, as sudo -E leaves it, beside a prefix of root's
+# own: one warning before the window says that nothing is published to that
+# home; a whole install with the desktop icon then leaves the home as its
+# owner had it, every file's bytes, owner and mode.
+case_their_home() {
+  [ "$(id -u)" -eq 0 ] || { echo "skipped: needs root, to hand a home to another user"; exit 77; }
+  start_display; start_window_manager; prepare_medium
+  local theirs="$CASE_DIR/their-home" before
+  # Every entry with its owner, group, mode and size, and every file's bytes.
+  listing() { (cd "$1" && find . -printf '%p %U %G %m %s\n' | sort && find . -type f -exec md5sum {} + | sort); }
+  mkdir -p "$theirs/.config" "$theirs/.local/share/applications" "$theirs/Desktop"
+  printf 'XDG_DESKTOP_DIR="$HOME/Desktop"\n' >"$theirs/.config/user-dirs.dirs"
+  chown -R 65534:65534 "$theirs"
+  before=$(listing "$theirs")
+  SETUP_ENV=(HOME="$theirs" XDG_DATA_HOME="$theirs/.local/share" XDG_CONFIG_HOME="$theirs/.config")
+  launch_setup
+  # Boxes before the window carry the program's title, as the exception box does.
+  wait_dialog "$EXCEPTION_TITLE"
+  screenshot "warning"
+  keys Return
+  wait_main_window
+  expect_ready_window 'C:\Kestu'
+  tab_to_install 'C:\Kestu'
+  keys Return
+  install_into_new 'C:\Kestu' Return
+  keys alt+y
+  release_final_repaint
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_installed_into Kestu 'C:\Kestu'
+  expect_desktop_link
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$(advice_after_yes)"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+  [ "$(listing "$theirs")" = "$before" ] || fail "their home changed: $(diff <(echo "$before") <(listing "$theirs"))"
+}
 
 # ---------------------------------------------------------------------------
 # The case list, checked against the functions before anything runs.
