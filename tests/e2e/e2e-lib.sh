@@ -1,7 +1,7 @@
 # Helpers for driving the real setup window on a private X server, as a person
 # would: keys and clicks through xdotool, waits by polling, and checks that
 # read the window's pixels back. Sourced by run-case.sh. Needs: SETUP_BINARY,
-# MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY, E2E_FORM_LAYOUT,
+# MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_WM_READY, E2E_HOLD_LIBRARY, E2E_FORM_LAYOUT,
 # E2E_SOURCE; and, for PREFIX_LAYOUT=wine, E2E_MAKE_WINE_PREFIX. FONT_SET
 # names the fonts the desktop offers setup: desktop (this machine's), dejavu
 # or none.
@@ -166,6 +166,12 @@ start_window_manager() {
   esac
   WM_PID=$!
   wait_for "the window manager" wm_running
+  # A desktop's window manager has long finished starting when setup asks it
+  # for a frame; this one has only just begun (openbox reads its menus and
+  # their icons first), so the case waits until it answers as promptly.
+  # fluxbox offers the question and never answers it: setup learns its frame
+  # from the window shown.
+  [ "$WINDOW_MANAGER" = fluxbox ] || wait_for "the window manager to answer at once" "$E2E_WM_READY"
 }
 
 # The window's scale from its layout to the screen, as a fraction: the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One end-to-end case of the setup program in its real window:
 #   run-case.sh CASE
-# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_HOLD_LIBRARY,
+# with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_WM_READY, E2E_HOLD_LIBRARY,
 # E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips. Every
 # program the case starts runs in the case's own home and freedesktop
 # folders; with E2E_CALLER_HOME (a folder the case may empty) the case runs
