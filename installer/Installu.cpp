@@ -8,7 +8,6 @@
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/SysUtils.h"
 #include "platform/vcl/TextFiles.h"
-#include "platform/base/codepage.h"
 #include "shelllinks/ShellLinks.h"
 
 std::string InstallDir;
@@ -317,11 +316,12 @@ std::string RunAdvice(bool startMenuShortcut, bool desktopIcon) {
 // split or read as an operator is quoted, and a % is doubled so it stays a
 // character.
 // cmd reads the file in the OEM code page, so a character outside ASCII is
-// written in 437 (é as 0x82, not as 1252's 0xE9, which cmd reads as Θ); one
-// that 437 lacks, such as €, keeps its 1252 byte.
+// written in it (in 437, é as 0x82, not as 1252's 0xE9, which cmd reads as Θ).
 std::string BatchDestination(const std::string& directory) {
+  std::string oem = directory + "\\merge";
+  CharToOemBuffA(oem.c_str(), oem.data(), static_cast<DWORD>(oem.size()));
   std::string destination;
-  for (char c : win32::AnsiToOem(directory + "\\merge")) {
+  for (char c : oem) {
     destination += c == '/' ? '\\' : c;
     if (c == '%') destination += '%';
   }
@@ -410,7 +410,9 @@ void TForm1::CompleteInstallation(const std::string& MissingUpdates) {
   Repaint();
 }
 
-InstallerRun::InstallerRun(vcl::Backend& backend) : application_(backend) {}
+InstallerRun::InstallerRun(vcl::Backend& backend, HostStartupStep hostStartup) : application_(backend) {
+  if (hostStartup != nullptr) hostStartup(application_);
+}
 
 TForm1& InstallerRun::Start() {
   ShellLinks::InitializeShellLinks();
@@ -426,8 +428,8 @@ InstallerRun::~InstallerRun() {
   Form1 = nullptr;
 }
 
-int RunInstaller(vcl::Backend& backend) {
-  InstallerRun run(backend);
+int RunInstaller(vcl::Backend& backend, HostStartupStep hostStartup) {
+  InstallerRun run(backend, hostStartup);
   run.Start();
   vcl::Application->Run();
   return 0;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/vcl/Forms.h"
-#include "platform/win32/win32.h"
+#include "platform/windows_api.h"
 
 // The installation directory, without a trailing backslash.
 extern std::string InstallDir;
@@ -66,13 +66,19 @@ std::string DrivePart(std::string_view path);
 // The directory part of a path: everything up to and including its last "\" or ":".
 std::string DirectoryPart(std::string_view path);
 
+// A step of the platform's own that its entry adds to the start-up, run once
+// the application object exists and before anything else (on Linux:
+// vcl::RunHostStartup, which tells what the prefix or the home lacks).
+using HostStartupStep = void (*)(vcl::TApplication& application);
+
 // The program's start-up and shut-down, in the one order RunInstaller and the
 // tests share. Constructing it starts the class library, whose units create
-// the application object; Start then starts the shortcut unit and makes the
-// window. Destroying it runs the exit steps, then ends the application object.
+// the application object, and runs the host's step where there is one; Start
+// then starts the shortcut unit and makes the window. Destroying it runs the
+// exit steps, then ends the application object.
 class InstallerRun {
  public:
-  explicit InstallerRun(vcl::Backend& backend);
+  InstallerRun(vcl::Backend& backend, HostStartupStep hostStartup);
   ~InstallerRun();
   InstallerRun(const InstallerRun&) = delete;
   InstallerRun& operator=(const InstallerRun&) = delete;
@@ -84,6 +90,6 @@ class InstallerRun {
   vcl::TApplication application_;
 };
 
-// The program: class library, the shortcut unit, the window, the message loop
-// and the exit steps. Returns the exit code, always 0.
-int RunInstaller(vcl::Backend& backend);
+// The program: class library, the host's step, the shortcut unit, the window,
+// the message loop and the exit steps. Returns the exit code, always 0.
+int RunInstaller(vcl::Backend& backend, HostStartupStep hostStartup);

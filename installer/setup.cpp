@@ -5,6 +5,7 @@
 
 #include "installer/Installu.h"
 #include "platform/vcl/fltk/FltkBackend.h"
+#include "platform/vcl/linux/HostStartup.h"
 
 int main() {
   // Without a display nothing can be shown: said before anything is made on disk.
@@ -14,5 +15,5 @@ int main() {
     return 1;
   }
   vcl::fltk::FltkBackend backend;
-  return RunInstaller(backend);
+  return RunInstaller(backend, vcl::RunHostStartup);
 }

@@ -26,6 +26,10 @@ packages=(
   debootstrap
   # The hive reader's fuzzer: libFuzzer comes with clang and its run-time libraries.
   clang libclang-rt-dev
+  # The Windows build (cmake/toolchain-i686-w64-mingw32.cmake): the class
+  # library and the program compiled for 32-bit Windows against the system's own
+  # API. The win32 thread model, so that a program needs no winpthread DLL.
+  g++-mingw-w64-i686-win32
   # GoogleTest; its CMake package also names GoogleMock's libraries, which must exist.
   libgtest-dev libgmock-dev
   # The locale definitions (tr_TR) from which a test builds a Turkish locale of its own with localedef.

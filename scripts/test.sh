@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (unit, headless and
-# end-to-end tests under Xvfb). With --sanitize, builds with AddressSanitizer
-# and UndefinedBehaviorSanitizer in a folder of its own.
+# end-to-end tests under Xvfb), and builds what the Windows build has (the
+# class library and the program's units, in build-windows/). With --sanitize,
+# builds with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
+# its own, and leaves the Windows build out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
 flags=()
+windows=yes
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
   flags+=(-DKESTU_SANITIZE=ON)
+  windows=no
 fi
 
 scripts/install-deps.sh
 cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON "${flags[@]}" >/dev/null
 ninja -C "$build" -j"$(nproc)"
+if [ "$windows" = yes ]; then
+  # The same sources for 32-bit Windows: a change that compiles only over our layer fails here.
+  cmake -G Ninja -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake >/dev/null
+  ninja -C build-windows -j"$(nproc)"
+fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/com/ComPtr.h"
+#include "shelllinks/InterfaceReference.h"
 
 namespace ShellLinks {
 
@@ -17,13 +17,13 @@ constexpr const char* kExtensionSeparator = ".";
 
 // A new link object with its IPersistFile interface, working directory and target set.
 struct LinkObject {
-  com::ComPtr<IShellLinkA> link;
-  com::ComPtr<IPersistFile> persistFile;  // declared second: released first
+  InterfaceReference<IShellLinkA> link;
+  InterfaceReference<IPersistFile> persistFile;  // declared second: released first
 };
 
 void PrepareLink(LinkObject& object, const std::string& FileName, const std::string& WorkDir) {
-  object.link.Reset(CreateShellLinkObject());
-  ShellOleCheck(object.link->QueryInterface(IID_IPersistFile, object.persistFile.PutVoid()));
+  object.link.Assign(CreateShellLinkObject());
+  ShellOleCheck(object.link->QueryInterface(IID_IPersistFile, object.persistFile.Out()));
   ShellOleCheck(object.link->SetWorkingDirectory(WorkDir.c_str()));
   ShellOleCheck(object.link->SetPath(FileName.c_str()));
 }
@@ -56,9 +56,8 @@ void ShellOleCheck(HRESULT result) {
 }
 
 IShellLinkA* CreateShellLinkObject() {
-  com::ComPtr<IShellLinkA> link;
-  ShellOleCheck(
-      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.PutVoid()));
+  InterfaceReference<IShellLinkA> link;
+  ShellOleCheck(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.Out()));
   return link.Detach();
 }
 

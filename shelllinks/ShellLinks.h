@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/com/objbase.h"
-#include "platform/com/shlobj.h"
+#include "platform/shell_api.h"
 #include "platform/vcl/Registry.h"
 #include "platform/vcl/SysUtils.h"
 

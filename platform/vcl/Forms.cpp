@@ -4,10 +4,9 @@
 #include <new>
 
 #include "platform/vcl/Resources.h"
+#include "platform/vcl/SystemBeeps.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/base/codepage.h"
-#include "platform/win32/hooks.h"
-#include "platform/win32/prefix.h"
+#include "platform/windows_api.h"
 
 namespace vcl {
 
@@ -155,21 +154,12 @@ TApplication::TApplication(Backend& backend) : backend_(backend) {
   backend_.SetApplicationTitle(title_);
   if (const IconImage* icon = FindIcon("MAINICON")) backend_.SetApplicationIcon(*icon);
 
-  win32::SetBeepHandler([&backend](UINT soundType) { backend.Beep(soundType); });
-
-  // A machine that could not be laid out is told once, before any window
-  // opens; the program goes on, and what it looks for there is missing. A
-  // home folder that is another user's is told the same way, unless the
-  // prefix's failure (most often in that same home) already said it: one box.
-  if (const std::string& failure = win32::Prefix::Current().CreationFailure(); !failure.empty())
-    ShowMessageBox(DialogKind::Error, failure);
-  else if (const std::string refusal = win32::HomeRefusal(); !refusal.empty())
-    ShowMessageBox(DialogKind::Warning, refusal);
+  RouteSystemBeeps(&backend);
 }
 
 TApplication::~TApplication() {
   DestroyForms();
-  win32::SetBeepHandler(nullptr);
+  RouteSystemBeeps(nullptr);
   if (Application == this) Application = nullptr;
 }
 
@@ -250,7 +240,7 @@ std::string DefaultApplicationTitle(std::string_view moduleFileName) {
     name.remove_prefix(separator + 1);
   if (auto dot = name.find('.'); dot != std::string_view::npos) name = name.substr(0, dot);
   std::string title(name);
-  for (std::size_t i = 1; i < title.size(); ++i) title[i] = win32::AnsiToLower(title[i]);
+  if (title.size() > 1) CharLowerBuffA(title.data() + 1, static_cast<DWORD>(title.size() - 1));
   return title;
 }
 

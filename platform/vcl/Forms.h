@@ -140,10 +140,11 @@ class TApplication : public TObject {
   // Destroys the forms the application owns (the first exit step of a run).
   void DestroyForms();
 
- private:
-  void AdoptForm(std::unique_ptr<TForm> form);
   // A modal box with the application's title and one OK button.
   void ShowMessageBox(DialogKind kind, const std::string& text);
+
+ private:
+  void AdoptForm(std::unique_ptr<TForm> form);
   Backend& backend_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;

@@ -6,13 +6,13 @@ namespace {
 
 TRegDataType DataTypeOf(DWORD type) {
   switch (type) {
-    case registry::REG_SZ:
+    case REG_SZ:
       return TRegDataType::rdString;
-    case registry::REG_EXPAND_SZ:
+    case REG_EXPAND_SZ:
       return TRegDataType::rdExpandString;
-    case registry::REG_DWORD:
+    case REG_DWORD:
       return TRegDataType::rdInteger;
-    case registry::REG_BINARY:
+    case REG_BINARY:
       return TRegDataType::rdBinary;
     default:
       return TRegDataType::rdUnknown;
@@ -74,7 +74,7 @@ void TRegistry::CloseKey() {
 
 bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info) {
   info = TRegDataInfo{};
-  DWORD type = registry::REG_NONE;
+  DWORD type = REG_NONE;
   DWORD size = 0;
   if (RegQueryValueExA(currentKey_, name.c_str(), nullptr, &type, nullptr, &size) !=
       ERROR_SUCCESS) {
@@ -103,7 +103,7 @@ TRegDataType TRegistry::GetDataType(const std::string& name) {
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  DWORD type = registry::REG_NONE;
+  DWORD type = REG_NONE;
   DWORD size = 0;
   if (RegQueryValueExA(currentKey_, name.c_str(), nullptr, &type, nullptr, &size) !=
           ERROR_SUCCESS ||
@@ -115,7 +115,7 @@ std::string TRegistry::ReadString(const std::string& name) {
                        reinterpret_cast<LPBYTE>(text.data()), &size) != ERROR_SUCCESS) {
     throw ERegistryException("Failed to get data for '" + name + "'");
   }
-  if (type != registry::REG_SZ && type != registry::REG_EXPAND_SZ) {
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
     throw ERegistryException("Invalid data type for '" + name + "'");
   }
   text.resize(size);

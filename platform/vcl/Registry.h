@@ -4,9 +4,8 @@
 
 #include <string>
 
-#include "platform/registry/hive.h"
 #include "platform/vcl/SysUtils.h"
-#include "platform/win32/winreg.h"
+#include "platform/windows_api.h"
 
 namespace vcl {
 
@@ -19,7 +18,7 @@ enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBina
 
 struct TRegDataInfo {
   TRegDataType RegData = TRegDataType::rdUnknown;
-  DWORD DataType = registry::REG_NONE;  // the value's own type, REG_MULTI_SZ and the rest included
+  DWORD DataType = REG_NONE;  // the value's own type, REG_MULTI_SZ and the rest included
   int DataSize = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/base/codepage.h"
+#include "platform/windows_api.h"
 
 namespace vcl {
 
@@ -12,7 +12,7 @@ namespace {
 // Resource names ignore letter case, as the system's resource lookup does.
 std::string ResourceKey(const std::string& name) {
   std::string key = name;
-  for (char& c : key) c = win32::AnsiToUpper(c);
+  CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
   return key;
 }
 

@@ -1,9 +1,8 @@
 #include "platform/vcl/SysUtils.h"
 
+#include <array>
 #include <utility>
 #include <vector>
-
-#include "platform/win32/paths.h"
 
 namespace vcl {
 
@@ -15,7 +14,15 @@ bool FileExists(const std::string& fileName) {
   return (findData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string SysErrorMessage(DWORD errorCode) { return win32::SystemMessage(errorCode); }
+std::string SysErrorMessage(DWORD errorCode) {
+  std::array<char, 1024> buffer{};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, errorCode,
+                                      0, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr);
+  std::string message(buffer.data(), length);
+  // The system's texts end in a line end, which the message leaves off.
+  while (!message.empty() && static_cast<unsigned char>(message.back()) <= ' ') message.pop_back();
+  return message;
+}
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/win32/win32.h"
+#include "platform/windows_api.h"
 
 namespace vcl {
 

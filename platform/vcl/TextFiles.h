@@ -3,7 +3,8 @@
 // CloseFile closes it. Every failure raises EInOutError. What is written goes
 // to a new file that takes the name at CloseFile, so that the name holds the
 // old file or the whole new text, never a part; a link of that name is
-// replaced, never written through.
+// replaced, never written through. Each platform's folder holds how the file
+// is written (platform/vcl/linux/, platform/vcl/windows/); the contract is one.
 #pragma once
 
 #include <memory>
@@ -12,11 +13,11 @@
 
 #include "platform/vcl/SysUtils.h"
 
-namespace win32 {
-class Replacement;
-}
-
 namespace vcl {
+
+// Run-time codes of their own, beside the system's.
+inline constexpr DWORD InOutDiskFull = 101;  // a write that took fewer bytes than given
+inline constexpr DWORD InOutFileNotOpen = 103;
 
 // The message of an EInOutError for a system or run-time error code.
 std::string InOutErrorMessage(DWORD code);
@@ -45,8 +46,11 @@ class TextFile {
   const std::string& FileName() const { return fileName_; }
 
  private:
+  // The new file while it is written, as the platform holds it.
+  class Output;
+
   std::string fileName_;
-  std::unique_ptr<win32::Replacement> file_;
+  std::unique_ptr<Output> file_;
 };
 
 }  // namespace vcl

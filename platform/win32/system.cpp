@@ -115,3 +115,32 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiB
   std::memcpy(wide, converted.data(), converted.size() * sizeof(WCHAR));
   return static_cast<int>(converted.size());
 }
+
+namespace {
+
+// The case calls' shared part: a missing buffer processes nothing.
+DWORD MapCase(LPSTR text, DWORD length, char (*map)(char)) {
+  if (text == nullptr) {
+    if (length != 0) SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  for (DWORD i = 0; i < length; ++i) text[i] = map(text[i]);
+  return length;
+}
+
+}  // namespace
+
+DWORD CharUpperBuffA(LPSTR text, DWORD length) { return MapCase(text, length, win32::AnsiToUpper); }
+
+DWORD CharLowerBuffA(LPSTR text, DWORD length) { return MapCase(text, length, win32::AnsiToLower); }
+
+BOOL CharToOemBuffA(LPCSTR source, LPSTR destination, DWORD length) {
+  if (source == nullptr || destination == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Byte for byte, so the destination may be the source.
+  const std::string oem = win32::AnsiToOem(std::string_view(source, length));
+  std::memcpy(destination, oem.data(), oem.size());
+  return TRUE;
+}

@@ -135,6 +135,16 @@ BOOL MessageBeep(UINT type);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                         LPWSTR wide, int wideCount);
 
+// Letter case in the ANSI code page (1252), in place: exactly length bytes,
+// NULs among them, are examined; returns the number processed.
+DWORD CharUpperBuffA(LPSTR text, DWORD length);
+DWORD CharLowerBuffA(LPSTR text, DWORD length);
+// ANSI text (1252) into the OEM code page (437), length bytes, NULs among
+// them; source and destination may be the same buffer. A character with no
+// 437 form keeps its 1252 byte. FALSE, with ERROR_INVALID_PARAMETER, for a
+// missing buffer.
+BOOL CharToOemBuffA(LPCSTR source, LPSTR destination, DWORD length);
+
 // Messages for system error codes (FormatMessage's text, without its line end).
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId,
                      LPSTR buffer, DWORD size, void* arguments);

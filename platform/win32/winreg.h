@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/registry/hive.h"
 #include "platform/win32/win32.h"
 
 struct HKEY__;
@@ -38,6 +39,17 @@ inline constexpr REGSAM KEY_READ = 0x00020019;
 inline constexpr REGSAM KEY_EXECUTE = KEY_READ;
 inline constexpr REGSAM KEY_WRITE = 0x00020006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0x000F003F;
+
+// Value types, as the system names them; the hive reader keeps them.
+using registry::REG_BINARY;
+using registry::REG_DWORD;
+using registry::REG_DWORD_BIG_ENDIAN;
+using registry::REG_EXPAND_SZ;
+using registry::REG_LINK;
+using registry::REG_MULTI_SZ;
+using registry::REG_NONE;
+using registry::REG_QWORD;
+using registry::REG_SZ;
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,

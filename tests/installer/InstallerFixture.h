@@ -13,6 +13,7 @@
 #include "installer/Installu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
+#include "platform/vcl/linux/HostStartup.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 #include "tests/support/WindowTexts.h"
@@ -51,8 +52,8 @@ class InstallerTest : public ::testing::Test {
 
   // Lays out the medium as drive A: and makes it the current folder.
   void EnterMedium();
-  // The class library's start-up alone: the application object, with what it
-  // tells before the window.
+  // The class library's start-up alone: the application object and the Linux
+  // start-up step, with what it tells before the window.
   void StartApplication();
   // The program's start-up up to its message loop; after StartApplication, the rest of it.
   void Start();

@@ -103,7 +103,7 @@ TEST_F(StartupTest, TheProgramHoldsOleForTheLifeOfItsWindow) {
     whileRunning = linkObjectCreation();
     backend_.Click("Button2");
   });
-  EXPECT_EQ(RunInstaller(backend_), 0);
+  EXPECT_EQ(RunInstaller(backend_, vcl::RunHostStartup), 0);
   EXPECT_EQ(whileRunning, S_OK);
   EXPECT_EQ(linkObjectCreation(), CO_E_NOTINITIALIZED);
   EXPECT_EQ(com::LiveObjectCount(), 0u);
@@ -119,7 +119,7 @@ TEST_F(StartupTest, CancelAndTheCloseBoxEndTheProgramHavingChangedNothingButTheG
       else
         backend_.CloseBox("Form1");
     });
-    EXPECT_EQ(RunInstaller(backend_), 0);
+    EXPECT_EQ(RunInstaller(backend_, vcl::RunHostStartup), 0);
     EXPECT_TRUE(backend_.QuitCalled());
     EXPECT_FALSE(backend_.LoopRanDry());
     EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));

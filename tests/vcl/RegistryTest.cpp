@@ -24,7 +24,7 @@ TEST_F(RegistryTest, ObjectReportsRealTypesAndPaths) {
 
   vcl::TRegDataInfo info;
   ASSERT_TRUE(registry.GetDataInfo("Lines", info));
-  EXPECT_EQ(info.DataType, registry::REG_MULTI_SZ);
+  EXPECT_EQ(info.DataType, REG_MULTI_SZ);
   EXPECT_EQ(info.RegData, vcl::TRegDataType::rdUnknown);
   EXPECT_EQ(info.DataSize, 5);
   EXPECT_EQ(registry.GetDataType("Count"), vcl::TRegDataType::rdInteger);
