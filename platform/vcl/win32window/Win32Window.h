@@ -14,8 +14,9 @@ namespace vcl::win32window {
 // The colour a TColor names; system colours are the system's own.
 COLORREF ToColorRef(TColor color);
 
-// A face of the system's for the form resource's name: Arial for sans-serif
-// names, Times New Roman for serif ones, Courier New for fixed ones.
+// A face for the form resource's name: the carried Kestu Sans or Kestu
+// Serif where the backend installed them, else the system's Arial or Times
+// New Roman; Courier New for fixed ones.
 HFONT CreateScaledFont(const TFont& font, double scale);
 
 int Scaled(int value, double scale);

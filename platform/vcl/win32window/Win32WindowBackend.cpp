@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcl/CarriedFaceFiles.h"
 #include "platform/vcl/win32window/Win32Window.h"
 
 namespace vcl::win32window {
@@ -11,6 +12,8 @@ namespace {
 
 bool quitRequested = false;
 HICON applicationIcon = nullptr;
+// The carried faces are installed: the faces the resource names are theirs.
+bool carriedFaces = false;
 
 bool Contains(std::string_view text, std::string_view word) {
   std::string lower(text);
@@ -19,11 +22,26 @@ bool Contains(std::string_view text, std::string_view word) {
 }
 
 const char* FaceFor(const std::string& name) {
+  const char* sans = carriedFaces ? "Kestu Sans" : "Arial";
   // "MS Sans Serif" holds "serif" too: the sans test comes first.
-  if (Contains(name, "sans") || Contains(name, "arial") || Contains(name, "helvetica")) return "Arial";
+  if (Contains(name, "sans") || Contains(name, "arial") || Contains(name, "helvetica")) return sans;
   if (Contains(name, "courier") || Contains(name, "mono")) return "Courier New";
-  if (Contains(name, "times") || Contains(name, "serif") || Contains(name, "roman")) return "Times New Roman";
-  return "Arial";
+  if (Contains(name, "times") || Contains(name, "serif") || Contains(name, "roman"))
+    return carriedFaces ? "Kestu Serif" : "Times New Roman";
+  return sans;
+}
+
+// Installs the carried faces for this process alone (nothing is written to
+// the system's font folder); true where every one was taken.
+bool InstallCarriedFaces() {
+  for (const CarriedFace& face : CarriedFaceFiles()) {
+    DWORD installed = 0;
+    if (!AddFontMemResourceEx(const_cast<unsigned char*>(face.Data), static_cast<DWORD>(face.Size), nullptr,
+                              &installed) ||
+        installed == 0)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -86,7 +104,10 @@ bool HandleFormKey(MSG& message) {
   return true;
 }
 
-Win32WindowBackend::Win32WindowBackend() = default;
+// The layout was made for Times New Roman and MS Sans Serif metrics: the
+// window draws with the carried faces of those metrics, else with the
+// system's Times New Roman and Arial.
+Win32WindowBackend::Win32WindowBackend() { carriedFaces = InstallCarriedFaces(); }
 
 Win32WindowBackend::~Win32WindowBackend() {
   if (applicationIcon) DestroyIcon(applicationIcon);

@@ -1,6 +1,6 @@
 // The modal message dialog: a window of its own rather than MessageBoxA,
 // which ignores Escape on a Yes/No question. The system's icon of the kind,
-// the text wrapped in the system's message font, and the buttons centred
+// the text wrapped in the form's sans-serif face, and the buttons centred
 // beneath; Return presses the focused button, else the default one; Escape
 // presses the cancel button (with none it does nothing); the close box gives
 // Cancel.
@@ -78,17 +78,9 @@ LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// The system's message font at the dialog's scale.
+// The message in the face and size the Linux dialog has.
 HFONT CreateMessageFont(double scale) {
-  NONCLIENTMETRICSA metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-    LOGFONTA font = metrics.lfMessageFont;
-    // The system gives it at the primary monitor's density; the dialog's may differ.
-    font.lfHeight = static_cast<LONG>(font.lfHeight * scale * 96 / MonitorPixelsPerInch(nullptr));
-    return CreateFontIndirectA(&font);
-  }
-  return CreateScaledFont({"Arial", -12, FontStyle::Regular, clWindowText}, scale);
+  return CreateScaledFont({"MS Sans Serif", -12, FontStyle::Regular, clWindowText}, scale);
 }
 
 // Disables the program's enabled windows for the dialog's time, and enables them again.
