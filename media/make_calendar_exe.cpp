@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "installer/CalendarPage.h"
 #include "media/PeWriter.h"
+#include "media/WholeFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -25,27 +24,7 @@ int main(int argc, char** argv) {
     }
     const std::string bytes = media::WritePe(program).Bytes;
 
-    // Whole under its name or not there: written beside it, then renamed.
-    const std::filesystem::path partial = output.string() + ".partial";
-    {
-      std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-      file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      file.close();
-      if (!file) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        std::fprintf(stderr, "make_calendar_exe: cannot write %s\n", partial.c_str());
-        return 1;
-      }
-    }
-    std::error_code renamed;
-    std::filesystem::rename(partial, output, renamed);
-    if (renamed) {
-      std::error_code ignored;
-      std::filesystem::remove(partial, ignored);
-      std::fprintf(stderr, "make_calendar_exe: cannot write %s: %s\n", output.c_str(), renamed.message().c_str());
-      return 1;
-    }
+    if (!media::WriteWholeFile(output, bytes, "make_calendar_exe")) return 1;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "make_calendar_exe: %s\n", error.what());
     return 1;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite (unit, headless and
 # end-to-end tests under Xvfb), and builds what the Windows build has (the
-# class library and the program's units, in build-windows/). With --sanitize,
-# builds with AddressSanitizer and UndefinedBehaviorSanitizer in a folder of
-# its own, and leaves the Windows build out.
+# class library, the program and SETUP.EXE, whose imports it checks, in
+# build-windows/). With --sanitize, builds with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of its own, and leaves the Windows
+# build out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,5 +24,7 @@ if [ "$windows" = yes ]; then
   # The same sources for 32-bit Windows: a change that compiles only over our layer fails here.
   cmake -G Ninja -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake >/dev/null
   ninja -C build-windows -j"$(nproc)"
+  # SETUP.EXE imports only what a bare Windows 7 SP1 has, and asks for no administrator.
+  scripts/setup-exe-needs.sh build-windows/installer/SETUP.EXE
 fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -13,6 +13,7 @@
 // fl_draw.H brings in X11, whose None macro would shadow ModalResult::None.
 #undef None
 
+#include "platform/vcl/DialogLayout.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
 #include "platform/vcl/fltk/TextWrap.h"
@@ -20,17 +21,8 @@
 namespace vcl::fltk {
 namespace {
 
-// Dialog metrics at 96 pixels per inch, the system's own layout.
-constexpr int kMargin = 11;
-constexpr int kIconSize = 32;
-constexpr int kIconTextGap = 14;
-constexpr int kButtonWidth = 75;
-constexpr int kButtonHeight = 23;
-constexpr int kButtonGap = 6;
-constexpr int kTextButtonGap = 16;
+using namespace dialog_layout;
 constexpr int kFontSize = 12;
-constexpr int kMaxTextWidth = 480;
-constexpr int kMinTextWidth = 120;
 
 const Fl_Color kFaceColor = fl_rgb_color(192, 192, 192);
 

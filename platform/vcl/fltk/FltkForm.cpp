@@ -6,6 +6,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
 
+#include "platform/vcl/TabOrder.h"
 #include "platform/vcl/fltk/FltkPeer.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
@@ -22,36 +23,8 @@ void Relayout(FormContext& context) {
   if (context.Window) context.Window->redraw();
 }
 
-// Children of a peer in tab order; controls with the same TabOrder keep the
-// order of their creation.
-std::vector<WidgetPeer*> ChildrenInTabOrder(const FormContext& context, const WidgetPeer* parent) {
-  std::vector<WidgetPeer*> children;
-  for (WidgetPeer* peer : context.Peers)
-    if (peer->Parent() == parent) children.push_back(peer);
-  std::stable_sort(children.begin(), children.end(), [](WidgetPeer* a, WidgetPeer* b) {
-    if (a->TabOrder() != b->TabOrder()) return a->TabOrder() < b->TabOrder();
-    return a->CreationIndex() < b->CreationIndex();
-  });
-  return children;
-}
-
-void CollectLeaves(const FormContext& context, const WidgetPeer* parent,
-                   std::vector<WidgetPeer*>& leaves) {
-  for (WidgetPeer* child : ChildrenInTabOrder(context, parent)) {
-    if (child->ChildGroup())
-      CollectLeaves(context, child, leaves);
-    else
-      leaves.push_back(child);
-  }
-}
-
 std::vector<WidgetPeer*> LeavesInTabOrder(const FormContext& context) {
-  std::vector<WidgetPeer*> leaves;
-  const WidgetPeer* form = nullptr;
-  for (WidgetPeer* peer : context.Peers)
-    if (!peer->Parent()) form = peer;
-  if (form) CollectLeaves(context, form, leaves);
-  return leaves;
+  return vcl::LeavesInTabOrder(context.Peers, [](WidgetPeer& peer) { return peer.ChildGroup() != nullptr; });
 }
 
 // The controls that Tab visits, in tab order; only those that can take the focus.
