@@ -1,5 +1,7 @@
 // TextFile over the system's own files: the text goes to a temporary beside
 // the file, which MoveFileExA puts in its place, written through, at CloseFile.
+// Until then the temporary is marked for deletion on its handle, so that the
+// system takes it away also when the process is killed mid-write.
 #include <atomic>
 #include <string>
 #include <utility>
@@ -46,9 +48,12 @@ class TextFile::Output {
     const std::string prefix = FolderOf(destination_) + ".kestu-write-" + std::to_string(GetCurrentProcessId()) + "-";
     for (;;) {
       std::string candidate = prefix + std::to_string(sequence++);
-      handle_ = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      handle_ =
+          CreateFileA(candidate.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (handle_ != INVALID_HANDLE_VALUE) {
         temporary_ = std::move(candidate);
+        // Where a file system cannot mark it, Discard still takes it away on every path but a kill.
+        markedForDeletion_ = MarkForDeletion(TRUE);
         return ERROR_SUCCESS;
       }
       if (const DWORD error = GetLastError(); error != ERROR_FILE_EXISTS) return error;
@@ -66,6 +71,7 @@ class TextFile::Output {
   // failed, the destination then as it was.
   DWORD Commit() {
     DWORD error = FlushFileBuffers(handle_) ? ERROR_SUCCESS : GetLastError();
+    if (error == ERROR_SUCCESS && markedForDeletion_ && !MarkForDeletion(FALSE)) error = GetLastError();
     if (!CloseHandle(handle_) && error == ERROR_SUCCESS) error = GetLastError();
     handle_ = INVALID_HANDLE_VALUE;
     if (error != ERROR_SUCCESS) return error;
@@ -76,6 +82,13 @@ class TextFile::Output {
   }
 
  private:
+  // Sets or clears the delete-on-close mark of the open temporary.
+  bool MarkForDeletion(BOOLEAN deleteOnClose) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleteOnClose;
+    return SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+  }
+
   void Discard() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
@@ -86,6 +99,7 @@ class TextFile::Output {
   std::string destination_;
   std::string temporary_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool markedForDeletion_ = false;
 };
 
 TextFile::TextFile(std::string fileName) : fileName_(std::move(fileName)) {}
