@@ -86,12 +86,15 @@ start_setup_exe() {
 }
 
 # Ends the program, the prefix's Wine processes and server, then the window
-# manager and the X server; the prefix copy is left whole for a look.
+# manager and the X server. The prefix copy (some 600 MB) is removed once
+# the case has passed, and left for a look where it failed.
+CASE_PASSED=0
 cleanup_wine() {
   if [ -n "${PREFIX:-}" ] && [ -d "$PREFIX" ]; then
     WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null
     cleanup
     WINEPREFIX="$PREFIX" wineserver --wait 2>/dev/null
+    [ "$CASE_PASSED" = 1 ] && rm -rf "$PREFIX"
   else
     cleanup
   fi
@@ -336,4 +339,5 @@ load_form_layout
 trap 'cleanup_wine; leave_caller_home' EXIT
 
 "case_$CASE"
+CASE_PASSED=1
 echo "PASS: windows.$CASE"
