@@ -9,11 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
-flags=()
+# The end-to-end cases of SETUP.EXE under Wine find it here (built below,
+# before the tests run); without the Windows build they skip.
+flags=(-DKESTU_SETUP_EXE="$PWD/build-windows/installer/SETUP.EXE")
 windows=yes
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags+=(-DKESTU_SANITIZE=ON)
+  flags=(-DKESTU_SANITIZE=ON -DKESTU_SETUP_EXE=)
   windows=no
 fi
 

@@ -441,16 +441,25 @@ SELECTION_COLOUR=0,0,128
 SELECTED_TEXT_COLOUR=255,255,255
 
 # Prints "X Y WIDTH HEIGHT" of a control in the window's client area, scaled
-# as the form scaling places it: each level's offset rounded on its own.
+# as the backend places it: with CONTROL_ROUNDING=each-level, each level's
+# offset rounded on its own (the class library's form scaling, as the FLTK
+# window has it); with whole-offset, the offset from the client area
+# rounded once (the Win32 window, whose controls are all the form's children).
+CONTROL_ROUNDING=each-level
 control_area() {
   local control=$1 x=0 y=0 left top width height
   read -r _ _ width height <<<"${CONTROL_BOUNDS[$control]}"
   while [ "$control" != "$FORM_NAME" ]; do
     read -r left top _ _ <<<"${CONTROL_BOUNDS[$control]}"
-    x=$((x + $(scaled "$left")))
-    y=$((y + $(scaled "$top")))
+    if [ "$CONTROL_ROUNDING" = each-level ]; then
+      left=$(scaled "$left")
+      top=$(scaled "$top")
+    fi
+    x=$((x + left))
+    y=$((y + top))
     control=${CONTROL_PARENT[$control]}
   done
+  [ "$CONTROL_ROUNDING" = each-level ] || { x=$(scaled "$x"); y=$(scaled "$y"); }
   echo "$x $y $(scaled "$width") $(scaled "$height")"
 }
 
@@ -620,7 +629,9 @@ TRANSFER_FILES=("" "" "${MEDIUM_FILES[@]}" "")
 # bars of that step (the first with the whole window read: the transfer
 # caption, Install alone), and a copy that opens its file starts while the
 # bars of the step before it are shown. Then the desktop question follows.
-# With TRANSFER_PICTURE set, the framed window is saved there at the fifth repaint.
+# With TRANSFER_PICTURE set, the framed window is saved there at the fifth
+# repaint; with TRANSFER_REPAINT_STEP set, that command runs at each repaint
+# before the window is read.
 #   follow_transfer INSTALL_DIR
 follow_transfer() {
   local caption step=0
@@ -639,6 +650,7 @@ follow_transfer() {
       continue
     fi
     step=$((step + 1))
+    [ -z "${TRANSFER_REPAINT_STEP:-}" ] || "$TRANSFER_REPAINT_STEP"
     if [ "$step" -eq 1 ]; then
       expect_window "repaint-1" caption "$caption" bars "${TRANSFER_BARS[0]}" buttons Button1
     else
