@@ -187,12 +187,11 @@ case_fresh_install() {
   expect_installed_into Kestu 'C:\Kestu'
   expect_start_menu_links 'C:\Kestu'
   expect_link "$DESKTOP_FOLDER/Calendar.lnk" Calendar.exe 'C:\Kestu'
-  # Wine links the Desktop shell folder into the home: its Desktop, or the
-  # home itself where that has none.
-  case "$(readlink -f "$DESKTOP_FOLDER")" in
-    "$(readlink -f "$CASE_HOME")" | "$(readlink -f "$CASE_HOME")"/*) ;;
-    *) fail "the Desktop shell folder is $(readlink -f "$DESKTOP_FOLDER"), outside the case's home" ;;
-  esac
+  # Wine links the Desktop shell folder to the home's Desktop, where the
+  # person finds the icon.
+  [ "$(readlink -f "$DESKTOP_FOLDER")" = "$(readlink -f "$CASE_HOME/Desktop")" ] ||
+    fail "the Desktop shell folder is $(readlink -f "$DESKTOP_FOLDER"), not the case's $CASE_HOME/Desktop"
+  expect_path "$CASE_HOME/Desktop/Calendar.lnk"
   expect_no_path "$PROGRAM_GROUP"
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
   click_close_box "$MAIN_WINDOW"

@@ -12,19 +12,22 @@
 # which is made when missing. Sourced, it defines wine_prefix_template and
 # wine_prefix_copy.
 
-# TEMPLATE/prefix, made by wineboot with TEMPLATE/home as its home. Mono and
-# Gecko are not asked for: a prefix without them is a whole prefix, and their
-# installers would wait for a click. Made under a lock, so that runs started
-# at once make it once.
+# TEMPLATE/prefix, made by wineboot with TEMPLATE/home as its home. The home
+# has a Desktop folder, as a person's has: Wine links the prefix's Desktop to
+# it, where it would otherwise link the home itself. Mono and Gecko are not
+# asked for: a prefix without them is a whole prefix, and their installers
+# would wait for a click. Made under a lock, so that runs started at once make
+# it once; made again when Wine or this layout changes.
 wine_prefix_template() {
   local template=$1 version
   version=$(wine --version) || { echo "wine-prefix.sh: wine is missing (scripts/install-deps.sh installs it)" >&2; return 1; }
+  version="$version, home with a Desktop"
   mkdir -p "$template"
   (
     flock 9
     [ -f "$template/prefix/user.reg" ] && [ "$(cat "$template/version" 2>/dev/null)" = "$version" ] && exit 0
     rm -rf "$template/prefix" "$template/home" "$template/version"
-    mkdir -p "$template/home"
+    mkdir -p "$template/home/Desktop"
     if ! env HOME="$template/home" WINEPREFIX="$template/prefix" WINEARCH=win32 WINEDEBUG=-all \
         WINEDLLOVERRIDES="mscoree,mshtml=" XDG_DATA_HOME="$template/home/.local/share" \
         XDG_CONFIG_HOME="$template/home/.config" XDG_CACHE_HOME="$template/home/.cache" \
