@@ -30,6 +30,12 @@ packages=(
   # library and the program compiled for 32-bit Windows against the system's own
   # API. The win32 thread model, so that a program needs no winpthread DLL.
   g++-mingw-w64-i686-win32
+  # Wine runs SETUP.EXE and the Windows tests. They are 32-bit programs, and
+  # Wine runs one only with its 32-bit loader, wine32 of the i386 architecture
+  # (with libwine:i386, a dependency): Debian's wine64 alone cannot. None of
+  # Wine's recommendations is needed: its fonts draw only Wine's own dialogs,
+  # and the program draws with the faces it carries.
+  wine wine32:i386
   # GoogleTest; its CMake package also names GoogleMock's libraries, which must exist.
   libgtest-dev libgmock-dev
   # The locale definitions (tr_TR) from which a test builds a Turkish locale of its own with localedef.
@@ -71,5 +77,12 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# A package of another architecture (wine32:i386) comes only from a machine
+# that takes that architecture's packages; apt reads their lists after this.
+for package in "${missing[@]}"; do
+  architecture=${package#*:}
+  [ "$architecture" != "$package" ] && [ "$architecture" != "$(dpkg --print-architecture)" ] || continue
+  dpkg --print-foreign-architectures | grep -qx "$architecture" || $sudo dpkg --add-architecture "$architecture"
+done
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
