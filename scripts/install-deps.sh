@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the demo and making the
-# medium need (with --medium: only what building the medium's setup needs);
+# medium need (with --medium: only what building the medium's setup and
+# SETUP.EXE needs);
 # quick when they are all there already. Nothing is taken from a package's
 # recommendations (--no-install-recommends): every package used is named here.
 set -euo pipefail
 
-# Building the medium's setup: all scripts/medium.sh installs in the Debian 11
-# root it builds in (`scripts/install-deps.sh --medium`).
+# Building the medium's setup and SETUP.EXE: all scripts/medium.sh installs in
+# the Debian 11 root it builds in (`scripts/install-deps.sh --medium`).
 medium_packages=(
   # The build: the compiler (binutils: strip and objdump), CMake with Ninja.
   g++ binutils cmake ninja-build
@@ -16,8 +17,13 @@ medium_packages=(
   libxinerama-dev libxft-dev libfontconfig-dev
   # The faces the window carries: Liberation Serif and Sans (SIL Open Font
   # License), and fontTools' subsetter (pyftsubset), which cuts them to code
-  # page 1252 at build time.
+  # page 1252 at build time. Its python3 also writes the medium's zip.
   fonts-liberation2 python3-fonttools
+  # The Windows build (cmake/toolchain-i686-w64-mingw32.cmake): the class
+  # library and the program compiled for 32-bit Windows against the system's own
+  # API, with windres and objdump for that target. The win32 thread model, so
+  # that a program needs no winpthread DLL.
+  g++-mingw-w64-i686-win32
 )
 
 packages=(
@@ -26,10 +32,12 @@ packages=(
   debootstrap
   # The hive reader's fuzzer: libFuzzer comes with clang and its run-time libraries.
   clang libclang-rt-dev
-  # The Windows build (cmake/toolchain-i686-w64-mingw32.cmake): the class
-  # library and the program compiled for 32-bit Windows against the system's own
-  # API. The win32 thread model, so that a program needs no winpthread DLL.
-  g++-mingw-w64-i686-win32
+  # Wine runs SETUP.EXE and the Windows tests. They are 32-bit programs, and
+  # Wine runs one only with its 32-bit loader, wine32 of the i386 architecture
+  # (with libwine:i386, a dependency): Debian's wine64 alone cannot. None of
+  # Wine's recommendations is needed: its fonts draw only Wine's own dialogs,
+  # and the program draws with the faces it carries.
+  wine wine32:i386
   # GoogleTest; its CMake package also names GoogleMock's libraries, which must exist.
   libgtest-dev libgmock-dev
   # The locale definitions (tr_TR) from which a test builds a Turkish locale of its own with localedef.
@@ -71,5 +79,12 @@ done
 echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# A package of another architecture (wine32:i386) comes only from a machine
+# that takes that architecture's packages; apt reads their lists after this.
+for package in "${missing[@]}"; do
+  architecture=${package#*:}
+  [ "$architecture" != "$package" ] && [ "$architecture" != "$(dpkg --print-architecture)" ] || continue
+  dpkg --print-foreign-architectures | grep -qx "$architecture" || $sudo dpkg --add-architecture "$architecture"
+done
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
-# Builds the distribution medium: dist/medium/ with the program's five files
-# and a self-contained setup, and dist/kestu-medium.tar.gz of that folder.
+# Builds the distribution medium: dist/medium/ with the program's five files,
+# a self-contained setup and SETUP.EXE, the same program for Windows;
+# dist/kestu-medium.tar.gz of that folder, and dist/kestu-medium.zip for
+# Windows users, the same folder without setup (an ELF program is of no use
+# on Windows).
 #
 # setup carries FLTK and the C++ run-time, and is built in a minimal Debian 11
 # root so that it needs no glibc newer than Debian 11's: a program built
 # against a glibc runs with that glibc or any later one. The root is laid out
 # once with debootstrap (root's work: sudo) and kept in $KESTU_MEDIUM_CACHE
 # (default ~/.cache/kestu-medium) with the packages it downloaded; it gets
-# only the packages `scripts/install-deps.sh --medium` names. The project is
+# only the packages `scripts/install-deps.sh --medium` names; SETUP.EXE is
+# built there too, with Debian 11's mingw-w64. The project is
 # mounted in it read-only, the build folder build-medium/ read-write, and the
 # mounts are undone however the script ends.
 #
 # The script refuses a setup that needs a newer glibc symbol than Debian 11's
 # or any library beyond the X11 client libraries every X desktop has
-# (scripts/setup-needs.sh), and a tarball of 1.0 MB or more. It prints
-# setup's size, the newest glibc symbol it needs and the tarball's size.
+# (scripts/setup-needs.sh), a SETUP.EXE that asks more than a bare Windows 7
+# SP1 has (scripts/setup-exe-needs.sh), and a tarball of 1.0 MB or more. It prints setup's size and the newest glibc
+# symbol it needs, SETUP.EXE's size and the DLLs it imports, and the sizes of
+# the tarball and the zip.
 #
 # The same tree gives the same bytes. With --check-reproducible the script
 # proves it: it builds setup and the medium's files a second time in a new
 # build folder in the same root, assembles the medium again, and fails
-# unless the two tarballs are identical.
+# unless the two tarballs and the two zips are identical.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 check_reproducible=no
@@ -86,10 +92,11 @@ trap unmount_all EXIT
 trap 'exit 1' INT TERM HUP
 unmount_all
 
-# Builds setup and the medium's files in the root, in the host's build folder
-# $1 mounted at /build: the same path in the root for every build, so that no
-# folder's name gets into the program. Sets needs: what setup asks of the
-# machine (scripts/setup-needs.sh).
+# Builds setup, SETUP.EXE (in windows/) and the medium's files in the root, in
+# the host's build folder $1 mounted at /build: the same path in the root for
+# every build, so that no folder's name gets into the programs. Sets needs:
+# what setup asks of the machine (scripts/setup-needs.sh), and exe_needs:
+# what SETUP.EXE asks of Windows (scripts/setup-exe-needs.sh).
 build_in_root() {
   local folder=$1
   # A build folder made elsewhere (the host's own compiler, another path) is no use here.
@@ -112,30 +119,56 @@ build_in_root() {
     -DKESTU_STATIC_FLTK=ON -DBUILD_TESTING=OFF >/dev/null
   as_user_in_root ninja -C /build -j"$(nproc)" setup medium
   as_user_in_root strip -o /build/setup.stripped /build/installer/setup
+  # SETUP.EXE optimised as setup is; the link strips it (installer/CMakeLists.txt).
+  as_user_in_root cmake -G Ninja -S /src -B /build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/toolchain-i686-w64-mingw32.cmake >/dev/null
+  as_user_in_root ninja -C /build/windows -j"$(nproc)" setup_exe
 
   # What the program asks of the machine it runs on, read with the root's own binutils.
   needs=$(in_root /src/scripts/setup-needs.sh /build/setup.stripped) || {
     echo "medium: refused: setup asks more than a desktop since Debian 11 has" >&2
     exit 1
   }
+  exe_needs=$(in_root /src/scripts/setup-exe-needs.sh /build/windows/installer/SETUP.EXE) || {
+    echo "medium: refused: SETUP.EXE asks more than a bare Windows 7 SP1 has" >&2
+    exit 1
+  }
   unmount_all
 }
 
 # The medium from build folder $1 in folder $2: $2/medium/ with the program's
-# files and setup, and $2/kestu-medium.tar.gz of that folder.
+# files, setup and SETUP.EXE, $2/kestu-medium.tar.gz of that folder and
+# $2/kestu-medium.zip of it without setup.
 assemble() {
   local folder=$1 dist=$2
-  rm -rf "$dist/medium" "$dist/kestu-medium.tar.gz"
+  rm -rf "$dist/medium" "$dist/kestu-medium.tar.gz" "$dist/kestu-medium.zip"
   mkdir -p "$dist/medium"
   cp "$folder"/medium/* "$dist/medium/"
   cp "$folder/setup.stripped" "$dist/medium/setup"
-  # The licence of the faces setup carries goes with it.
+  cp "$folder/windows/installer/SETUP.EXE" "$dist/medium/SETUP.EXE"
+  # The licence of the faces both programs carry goes with them.
   cp platform/vcl/fltk/faces/fonts-license.txt "$dist/medium/"
   # The same bytes from the same tree: no owner, time, order, permission mask
   # or archive format of this machine in the archive, no name or time in the
   # gzip header.
   tar --format=gnu --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 --mode=u=rwX,go=rX \
     -C "$dist" -cf - medium | gzip -9n >"$dist/kestu-medium.tar.gz"
+  # The same for the zip, written by Python's zipfile, which takes every
+  # field from us (zip(1) takes times in the local zone, modes from the disk
+  # and adds extra fields of the machine's): the entries in name order, each
+  # dated 1980-01-01 (the earliest date a zip can hold), a plain file
+  # readable by all, no extra fields.
+  (cd "$dist" && find medium -type f ! -name setup | LC_ALL=C sort | python3 -c '
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "x") as archive:
+    for name in sys.stdin.read().split("\n")[:-1]:
+        entry = zipfile.ZipInfo(name, date_time=(1980, 1, 1, 0, 0, 0))
+        entry.create_system = 3
+        entry.external_attr = 0o100644 << 16
+        entry.compress_type = zipfile.ZIP_DEFLATED
+        with open(name, "rb") as file:
+            archive.writestr(entry, file.read(), compresslevel=9)
+' kestu-medium.zip)
 }
 
 build_in_root "$build"
@@ -144,7 +177,9 @@ assemble "$build" dist
 setup_bytes=$(stat -c %s dist/medium/setup)
 tarball_bytes=$(stat -c %s dist/kestu-medium.tar.gz)
 echo "medium: dist/medium/setup $(thousands "$setup_bytes") bytes; $needs"
+echo "medium: dist/medium/SETUP.EXE $(thousands "$(stat -c %s dist/medium/SETUP.EXE)") bytes; $exe_needs"
 echo "medium: dist/kestu-medium.tar.gz $(thousands "$tarball_bytes") bytes"
+echo "medium: dist/kestu-medium.zip $(thousands "$(stat -c %s dist/kestu-medium.zip)") bytes"
 if [ "$tarball_bytes" -ge "$largest_tarball" ]; then
   echo "medium: the tarball is $tarball_bytes bytes, not under $largest_tarball" >&2
   exit 1
@@ -159,12 +194,14 @@ if [ "$check_reproducible" = yes ]; then
   rm -rf "$again"
   build_in_root "$again"
   assemble "$again" "$again/dist"
-  if ! cmp -s dist/kestu-medium.tar.gz "$again/dist/kestu-medium.tar.gz"; then
-    echo "medium: not reproducible: a second build of this tree gives another tarball" \
-      "($(thousands "$(stat -c %s "$again/dist/kestu-medium.tar.gz")") bytes); the files that differ:" >&2
-    diff -rq dist/medium "$again/dist/medium" >&2
-    exit 1
-  fi
+  for archive in kestu-medium.tar.gz kestu-medium.zip; do
+    if ! cmp -s "dist/$archive" "$again/dist/$archive"; then
+      echo "medium: not reproducible: a second build of this tree gives another $archive" \
+        "($(thousands "$(stat -c %s "$again/dist/$archive")") bytes); the files that differ:" >&2
+      diff -rq dist/medium "$again/dist/medium" >&2
+      exit 1
+    fi
+  done
   rm -rf "$again"
   echo "medium: reproducible: a second build in a new folder gave the same bytes ($((SECONDS - started)) s)"
 fi
