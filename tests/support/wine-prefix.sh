@@ -49,7 +49,7 @@ wine_prefix_template() {
 wine_prefix_copy() {
   local template=$1 dest=$2 home=$3 link target
   [ -e "$dest" ] && { echo "wine-prefix.sh: $dest exists already" >&2; return 1; }
-  cp -a "$template/prefix" "$dest" || return 1
+  mkdir -p "$(dirname "$dest")" && cp -a "$template/prefix" "$dest" || return 1
   mkdir -p "$home"
   for link in "$dest"/drive_c/users/*/*; do
     [ -L "$link" ] || continue
