@@ -782,6 +782,8 @@ case_windows_differential() {
   differences=$(cd "$CASE_DIR" && diff -r -u linux/readings windows/readings) ||
     fail "setup and SETUP.EXE left different installs (linux/readings against windows/readings):
 $differences"
+  # The two prefixes (600 MB each) are kept only for a failure to be looked into.
+  rm -rf "$CASE_DIR/linux/prefix" "$CASE_DIR/windows/prefix"
 }
 
 # ---------------------------------------------------------------------------
