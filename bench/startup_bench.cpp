@@ -1,11 +1,13 @@
-// Start-up of the setup program against a bare FLTK window of the same size:
-// the time from the process start to its window being mapped, and the peak
+// Start-up of the setup program against a bare window of the same size: the
+// time from the process start to its window being mapped, and the peak
 // memory, on a private Xvfb with no window manager (a map is then immediate).
 //
 //   startup_bench SETUP BARE MEDIUM_FOLDER PREFIX_FOLDER [RUNS]
 //
 // setup runs with MEDIUM_FOLDER as its current folder and WINEPREFIX set to
 // PREFIX_FOLDER; the two programs take turns, one warm-up run each first.
+// A Windows program (a name ending in .exe) is started through wine in that
+// prefix (bench/wine-startup.sh): SETUP.EXE, or the bare Win32 window.
 #include <X11/Xlib.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,12 +19,43 @@
 #include <algorithm>
 #include <filesystem>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
+
+struct Program {
+  std::string path;
+  bool underWine = false;
+  std::string label;
+};
+
+bool EndsWithExe(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& character : end) character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  return end == ".exe";
+}
+
+// Names the program in the figures: setup's own file name, the bare window as
+// such, each with "under Wine" where Wine runs it.
+Program ProgramAt(const std::string& path, const std::string& name) {
+  Program program{path, EndsWithExe(path), name};
+  if (program.underWine) program.label += " under Wine";
+  return program;
+}
+
+// A map of a window the program shows: one with a name. Wine maps windows
+// of its own (none named) besides the program's.
+bool NamedWindow(Display* x, Window window) {
+  char* name = nullptr;
+  const bool named = XFetchName(x, window, &name) != 0 && name != nullptr;
+  if (name != nullptr) XFree(name);
+  return named;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,7 +98,7 @@ pid_t StartXvfb(std::string& display) {
   return pid;
 }
 
-Sample RunOnce(Display* x, const std::string& program, const std::string& folder,
+Sample RunOnce(Display* x, const Program& program, const std::string& folder,
                const std::string& prefix) {
   // Drop events left from the previous run.
   XSync(x, True);
@@ -74,7 +107,11 @@ Sample RunOnce(Display* x, const std::string& program, const std::string& folder
   if (pid == 0) {
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     if (!prefix.empty()) setenv("WINEPREFIX", prefix.c_str(), 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (program.underWine) {
+      execlp("wine", "wine", program.path.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(program.path.c_str(), program.path.c_str(), static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   Sample sample;
@@ -82,7 +119,7 @@ Sample RunOnce(Display* x, const std::string& program, const std::string& folder
     // A program that ends before it maps a window is an error, not a wait forever.
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
-      std::fprintf(stderr, "%s ended before it showed a window (status %d)\n", program.c_str(), status);
+      std::fprintf(stderr, "%s ended before it showed a window (status %d)\n", program.path.c_str(), status);
       std::exit(1);
     }
     pollfd connection{ConnectionNumber(x), POLLIN, 0};
@@ -90,7 +127,7 @@ Sample RunOnce(Display* x, const std::string& program, const std::string& folder
     while (!mapped && XPending(x) > 0) {
       XEvent event;
       XNextEvent(x, &event);
-      mapped = event.type == MapNotify && !event.xmap.override_redirect;
+      mapped = event.type == MapNotify && !event.xmap.override_redirect && NamedWindow(x, event.xmap.window);
     }
   }
   sample.MillisecondsToMap =
@@ -116,8 +153,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The programs start in other folders: their paths must not depend on this one.
-  const std::string setup = std::filesystem::absolute(argv[1]), bare = std::filesystem::absolute(argv[2]),
-                    medium = std::filesystem::absolute(argv[3]), prefix = std::filesystem::absolute(argv[4]);
+  const Program setup = ProgramAt(std::filesystem::absolute(argv[1]), std::filesystem::path(argv[1]).filename());
+  const Program bare = ProgramAt(std::filesystem::absolute(argv[2]), EndsWithExe(argv[2]) ? "bare Win32 window" : "bare window");
+  const std::string medium = std::filesystem::absolute(argv[3]), prefix = std::filesystem::absolute(argv[4]);
+  // Wine's own messages would only slow it down.
+  setenv("WINEDEBUG", "-all", 1);
   const int runs = argc > 5 ? std::max(1, std::atoi(argv[5])) : 10;
 
   // Every program started here, the X server first, runs with a home and
@@ -173,9 +213,9 @@ int main(int argc, char** argv) {
 
   const double setupMedian = Median(setupTimes), bareMedian = Median(bareTimes);
   std::printf("runs each:            %d\n", runs);
-  std::printf("start to map, median: setup %.1f ms, bare window %.1f ms, ratio %.2f\n",
-              setupMedian, bareMedian, setupMedian / bareMedian);
-  std::printf("peak memory (RSS):    setup %ld KiB, bare window %ld KiB, ratio %.2f\n", setupPeak,
-              barePeak, static_cast<double>(setupPeak) / static_cast<double>(barePeak));
+  std::printf("start to map, median: %s %.1f ms, %s %.1f ms, ratio %.2f\n", setup.label.c_str(), setupMedian,
+              bare.label.c_str(), bareMedian, setupMedian / bareMedian);
+  std::printf("peak memory (RSS):    %s %ld KiB, %s %ld KiB, ratio %.2f\n", setup.label.c_str(), setupPeak,
+              bare.label.c_str(), barePeak, static_cast<double>(setupPeak) / static_cast<double>(barePeak));
   return 0;
 }

@@ -219,11 +219,13 @@ struct MenuLevel {
   std::string name;
 };
 
-// No document type is declared: the menu readers of the desktops (and
-// python3-xdg) parse the XML without validating it.
+// Every menu file declares the format's document type, by which a reader
+// knows its version (Wine's menu builder declares it too).
 std::string MenuFragment(const std::vector<MenuLevel>& levels, const std::string& entryId) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+      " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
       "<Menu>\n  <Name>Applications</Name>\n";
   std::string indent = "  ";
   for (const MenuLevel& level : levels) {

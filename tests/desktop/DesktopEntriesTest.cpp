@@ -409,7 +409,9 @@ TEST_P(PublishPathsTest, AMenuShortcutBecomesAValidEntryInTheParsedMenu) {
   const fs::path groupDirectory = data / "desktop-directories" / (groupId + ".directory");
   EXPECT_EQ(DesktopFileComplaints(groupDirectory), "");
   EXPECT_EQ(UnescapeValue(DesktopEntryKeys(groupDirectory)["Name"]), Utf8(group));
-  EXPECT_TRUE(fs::exists(prefix_.ConfigHome() / "menus/applications-merged" / (groupId + "-" + Utf8(link) + ".menu")));
+  const fs::path fragment = prefix_.ConfigHome() / "menus/applications-merged" / (groupId + "-" + Utf8(link) + ".menu");
+  EXPECT_EQ(testing_support::MenuDocumentType(fragment),
+            "Menu -//freedesktop//DTD Menu 1.0//EN http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd");
   EXPECT_EQ(testing_support::ParsedMenu(data, prefix_.ConfigHome(), prefix_.Base() / "menu-scratch"),
             "Menu Wine\n"
             "  Menu Programs\n"

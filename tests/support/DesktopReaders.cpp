@@ -145,4 +145,14 @@ std::string ParsedMenu(const fs::path& dataHome, const fs::path& configHome, con
              Quoted((configDirs / "menus" / "applications.menu").string()));
 }
 
+std::string MenuDocumentType(const fs::path& file) {
+  const std::string output =
+      Run("/usr/bin/python3 -c 'import sys, xml.dom.minidom\n"
+          "d = xml.dom.minidom.parse(sys.argv[1]).doctype\n"
+          "print(\"\" if d is None else \" \".join([d.name, d.publicId, d.systemId]), end=\"\")' " +
+          Quoted(file.string()));
+  constexpr std::string_view kSuccess = "exit 0\n";
+  return output.ends_with(kSuccess) ? output.substr(0, output.size() - kSuccess.size()) : output;
+}
+
 }  // namespace testing_support

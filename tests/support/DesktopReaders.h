@@ -37,4 +37,9 @@ std::optional<std::vector<std::string>> UnquoteExec(const std::string& value);
 std::string ParsedMenu(const std::filesystem::path& dataHome, const std::filesystem::path& configHome,
                        const std::filesystem::path& scratch);
 
+// A menu file's document type as Python's XML parser reads it: "NAME PUBLIC
+// SYSTEM", empty where the file declares none; a failure's message where it
+// is no XML.
+std::string MenuDocumentType(const std::filesystem::path& file);
+
 }  // namespace testing_support

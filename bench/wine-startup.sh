@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# SETUP.EXE's size, and start-up under Wine: SETUP.EXE against a bare Win32
+# window of the form's size, both under Wine, and the Linux setup against the
+# same bare window under Wine; each the time from process start to the window
+# mapped, the median of RUNS runs (default 20) on a private Xvfb, printed by
+# startup_bench.
+#
+#   bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS]
+#
+# BUILD holds startup_bench, setup and the medium; BUILD_WINDOWS SETUP.EXE and
+# startup_bare_win32.exe. Every run uses one copy of a prefix laid out by Wine
+# (tests/support/wine-prefix.sh; the template is kept in BUILD/bench), with a
+# home of its own, and the programs start from one medium folder.
+#
+# The Wine server is warm: started before the runs and kept for all of them,
+# so that Wine's own start (its server, services and explorer, a second and
+# more, whatever the program) is left out and each run times the program's
+# start under Wine. A person who opens SETUP.EXE from a Wine session has
+# that; the first Windows program of a session waits for Wine's start too.
+set -euo pipefail
+[ $# -ge 2 ] || { echo "usage: bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS]" >&2; exit 2; }
+build=$(cd "$1" && pwd)
+windows=$(cd "$2" && pwd)
+runs=${3:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/support/wine-prefix.sh"
+
+bench=$build/bench/startup_bench
+setup=$build/installer/setup
+setupExe=$windows/installer/SETUP.EXE
+bare=$windows/bench/startup_bare_win32.exe
+for file in "$bench" "$setup" "$build/medium" "$setupExe" "$bare"; do
+  [ -e "$file" ] || { echo "wine-startup.sh: $file is missing; build it first (bench/README.md)" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wine-startup-XXXXXX")
+export HOME=$work/home WINEPREFIX=$work/prefix WINEDEBUG=-all
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+# The prefix goes only once its server has ended.
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; wineserver --wait >/dev/null 2>&1 || true; }
+trap 'stop_wine; rm -rf "$work"' EXIT
+
+wine_prefix_template "$build/bench/wine-template"
+wine_prefix_copy "$build/bench/wine-template" "$WINEPREFIX" "$HOME"
+mkdir -p "$work/medium"
+cp "$build/medium"/* "$setup" "$setupExe" "$work/medium/"
+
+echo "SETUP.EXE: $(stat -c %s "$setupExe" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') bytes"
+# Each comparison on an X server of its own, with a server of its own: Wine's
+# explorer stays with the display it first drew on.
+for program in "$work/medium/SETUP.EXE" "$work/medium/setup"; do
+  wineserver -p
+  # Wine's explorer says so when the bench takes its X server away.
+  "$bench" "$program" "$bare" "$work/medium" "$WINEPREFIX" "$runs" 2> >(grep -v '^X connection to .* broken' >&2)
+  stop_wine
+done
