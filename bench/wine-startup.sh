@@ -40,8 +40,8 @@ export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; wineserver --wait >/dev/null 2>&1 || true; }
 trap 'stop_wine; rm -rf "$work"' EXIT
 
-wine_prefix_template "$build/bench/wine-template"
-wine_prefix_copy "$build/bench/wine-template" "$WINEPREFIX" "$HOME"
+wine_prefix_template "$build/wine-prefix-template"
+wine_prefix_copy "$build/wine-prefix-template" "$WINEPREFIX" "$HOME"
 mkdir -p "$work/medium"
 cp "$build/medium"/* "$setup" "$setupExe" "$work/medium/"
 

@@ -20,10 +20,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 scripts/install-deps.sh
-if [ "$windows" = yes ]; then
-  # The end-to-end cases under Wine run the Windows build's SETUP.EXE, made below.
-  flags+=(-DKESTU_SETUP_EXE="$PWD/build-windows/installer/SETUP.EXE")
-fi
 cmake -G Ninja -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTU_GUI=ON "${flags[@]}" >/dev/null
 ninja -C "$build" -j"$(nproc)"
 if [ "$windows" = yes ]; then

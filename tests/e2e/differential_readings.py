@@ -265,20 +265,10 @@ def home_listing():
             lines.append(f"{name} link {placeholders(os.readlink(path))}")
             continue
         if os.path.isdir(path):
-            # Our layer makes ~/Desktop for the desktop entry (below).
-            if name != "Desktop":
-                lines.append(f"{name} folder")
+            lines.append(f"{name} folder")
             continue
         mode = oct(os.stat(path).st_mode & 0o777)
-        if name.endswith(".desktop") and not name.startswith(".local/share/applications/"):
-            # The desktop shortcut's entry: our layer puts it in the user's
-            # desktop folder (XDG_DESKTOP_DIR, else ~/Desktop); Wine's menu
-            # builder in the folder behind the Windows Desktop shell folder,
-            # which Wine linked to the home itself when it laid out the
-            # template for a home without a Desktop folder.
-            lines.append(f"<desktop>/{os.path.basename(name)} {mode}")
-            lines += entry_reading(path)
-        elif name.endswith(".desktop") or name.endswith(".directory"):
+        if name.endswith(".desktop") or name.endswith(".directory"):
             lines.append(f"{name} {mode}")
             lines += entry_reading(path)
         elif name.endswith(".menu"):

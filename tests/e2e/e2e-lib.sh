@@ -15,7 +15,6 @@ XVFB_PID=""
 WM_PID=""
 SETUP_PID=""
 SETUP_ENV=()
-WINE_PREFIXES=()
 SHOT=0
 IMPORT=/usr/bin/import
 CONVERT=/usr/bin/convert
@@ -30,7 +29,7 @@ fail() {
 # its SIGTERM by ten seconds (a window manager busy with a server going away
 # at the same moment) is killed, so that a case never hangs in its clean-up.
 cleanup() {
-  local pid waited prefix
+  local pid waited
   for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
@@ -43,13 +42,6 @@ cleanup() {
     done
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-  done
-  # Wine's own processes (its server, explorer, winemenubuilder) outlive the
-  # program they served: ended here, and waited for, before the case's
-  # prefixes may be removed.
-  for prefix in "${WINE_PREFIXES[@]}"; do
-    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
-    WINEPREFIX="$prefix" wineserver --wait >/dev/null 2>&1
   done
   return 0
 }
@@ -292,16 +284,6 @@ launch_setup() {
     LD_PRELOAD="$E2E_HOLD_LIBRARY" \
     KESTU_E2E_HOLD_DIR="$HOLD_DIR" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     "${SETUP_ENV[@]}" ./setup) >>"$CASE_DIR/setup.log" 2>&1 &
-  SETUP_PID=$!
-}
-
-# Starts SETUP.EXE from MEDIUM under Wine in the prefix PREFIX, with
-# SETUP_ENV as for launch_setup (a run's HOME and XDG folders among them);
-# SETUP_PID is Wine's loader, whose exit code is the program's.
-launch_setup_exe() {
-  WINE_PREFIXES+=("$PREFIX")
-  (cd "$MEDIUM" && exec env WINEDEBUG=-all WINEPREFIX="$PREFIX" "${SETUP_ENV[@]}" wine SETUP.EXE) \
-    >>"$CASE_DIR/setup-exe.log" 2>&1 &
   SETUP_PID=$!
 }
 

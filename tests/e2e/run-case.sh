@@ -2,9 +2,7 @@
 # One end-to-end case of the setup program in its real window:
 #   run-case.sh CASE
 # with SETUP_BINARY, MEDIA_DIR, E2E_OUT, E2E_PIXELS, E2E_WM_READY, E2E_HOLD_LIBRARY,
-# E2E_FORM_LAYOUT and E2E_SOURCE in the environment, and KESTU_SETUP_EXE, the
-# Windows build's SETUP.EXE, for the case that runs it under Wine (it skips
-# without). Exit 77 skips. Every
+# E2E_FORM_LAYOUT and E2E_SOURCE in the environment. Exit 77 skips. Every
 # program the case starts runs in the case's own home and freedesktop
 # folders; with E2E_CALLER_HOME (a folder the case may empty) the case runs
 # with that as the caller's HOME and fails if anything appears in it.
@@ -51,7 +49,6 @@ CASES=(
   "dialog_frame_fluxbox"
   "no_display"
   "their_home"
-  "windows_differential"
 )
 
 # The steps of the cases (expect_ready_window, install_into_new, ...).
@@ -517,90 +514,6 @@ case_their_home() {
   click_close_box "$MAIN_WINDOW"
   expect_exit_code 0
   [ "$(listing "$theirs")" = "$before" ] || fail "their home changed: $(diff <(echo "$before") <(listing "$theirs"))"
-}
-
-# One side of the differential case: a medium folder with PROGRAM on it, a
-# copy of the Wine-made prefix and a home of its own, in CASE_DIR/SIDE.
-#   differential_side SIDE PROGRAM NAME_ON_MEDIUM
-differential_side() {
-  local side="$CASE_DIR/$1"
-  MEDIUM="$side/medium"
-  PREFIX="$side/prefix"
-  DRIVE_C="$PREFIX/drive_c"
-  SIDE_HOME="$side/home"
-  mkdir -p "$MEDIUM"
-  cp -r "$MEDIA_DIR"/. "$MEDIUM"/
-  cp "$2" "$MEDIUM/$3"
-  wine_prefix_template "$WINE_TEMPLATE" || fail "Wine could not lay out the prefix template $WINE_TEMPLATE"
-  wine_prefix_copy "$WINE_TEMPLATE" "$PREFIX" "$SIDE_HOME" || fail "the prefix template could not be copied to $PREFIX"
-  SETUP_ENV=(HOME="$SIDE_HOME" XDG_DATA_HOME="$SIDE_HOME/.local/share" XDG_CONFIG_HOME="$SIDE_HOME/.config"
-    XDG_CACHE_HOME="$SIDE_HOME/.cache" XDG_STATE_HOME="$SIDE_HOME/.local/state")
-}
-
-# What the side's install left behind, as text for diff (see differential_readings.py).
-read_side() {
-  python3 "$E2E_SOURCE/differential_readings.py" "$PREFIX" "$SIDE_HOME" "$1" || fail "the readings of $PREFIX failed"
-}
-
-# The whole install into C:\Kestu, by the keyboard, from the window with the
-# focus: the directory typed, Install, OK to the new directory, Yes to the
-# desktop icon, and OK once finished; the program ends with exit code 0.
-install_by_keys() {
-  wait_main_window
-  type_text 'C:\Kestu'
-  keys Tab Return
-  wait_dialog "$INFORMATION_TITLE"
-  keys Return
-  wait_dialog "$CONFIRM_TITLE"
-  keys y
-  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
-  wait_main_window_focus
-  screenshot "finished"
-  keys Tab space
-  expect_exit_code 0
-  # Its window is gone: a failure's screenshot must not wait for it.
-  MAIN_WINDOW=""
-}
-
-# The same install by setup and by SETUP.EXE under Wine, each into its own
-# copy of one prefix laid out by Wine: the same files under drive C:, the
-# same Merge.bat, the same shortcuts as lnkinfo reads them, the same
-# registry and the same entries in the home, but for the differences named
-# in differential_readings.py with their causes.
-case_windows_differential() {
-  [ -n "${KESTU_SETUP_EXE:-}" ] || { echo "skipped: KESTU_SETUP_EXE names no SETUP.EXE (scripts/test.sh sets it)"; exit 77; }
-  [ -f "$KESTU_SETUP_EXE" ] || fail "KESTU_SETUP_EXE names $KESTU_SETUP_EXE, which does not exist"
-  local tool
-  for tool in wine wineserver lnkinfo exiftool python3; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-  done
-  . "$E2E_SOURCE/../support/wine-prefix.sh"
-  WINE_TEMPLATE="$E2E_OUT/wine-template"
-  start_display; start_window_manager
-
-  differential_side linux "$SETUP_BINARY" setup
-  # Not held at the repaints: only what lands on disk is compared.
-  SETUP_ENV+=(KESTU_E2E_HOLD_DIR=)
-  launch_setup
-  install_by_keys
-  read_side "$CASE_DIR/linux/readings"
-
-  differential_side windows "$KESTU_SETUP_EXE" SETUP.EXE
-  launch_setup_exe
-  install_by_keys
-  # Wine's shell publishes the links from processes of its own: all done
-  # once its server has ended.
-  WINEPREFIX="$PREFIX" wineserver --wait
-  read_side "$CASE_DIR/windows/readings"
-
-  cmp "$CASE_DIR/linux/prefix/drive_c/Kestu/Merge.bat" "$CASE_DIR/windows/prefix/drive_c/Kestu/Merge.bat" ||
-    fail "Merge.bat differs: $(od -c "$CASE_DIR/linux/prefix/drive_c/Kestu/Merge.bat") against $(od -c "$CASE_DIR/windows/prefix/drive_c/Kestu/Merge.bat")"
-  local differences
-  differences=$(cd "$CASE_DIR" && diff -r -u linux/readings windows/readings) ||
-    fail "setup and SETUP.EXE left different installs (linux/readings against windows/readings):
-$differences"
-  # The two prefixes (600 MB each) are kept only for a failure to be looked into.
-  rm -rf "$CASE_DIR/linux/prefix" "$CASE_DIR/windows/prefix"
 }
 
 # ---------------------------------------------------------------------------

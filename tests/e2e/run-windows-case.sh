@@ -28,7 +28,15 @@ CASES=(
   cancel_at_start
   failed_copy
   long_path
+  no_display
+  differential
 )
+
+# The Linux setup of the differential case draws with the faces it carries
+# on this machine's desktop.
+FONT_SET=${FONT_SET:-desktop}
+# Every prefix copy the case made: their Wine servers are ended with the case.
+WINE_PREFIXES=()
 
 # Wine draws the Win32 window: every control is a window of the form's own,
 # placed at its whole offset scaled (platform/vcl/win32window).
@@ -47,6 +55,7 @@ lay_out_wine_made_prefix() {
   DRIVE_C="$PREFIX/drive_c"
   wine_prefix_template "$WINE_PREFIX_TEMPLATE" || fail "Wine could not lay out the prefix template"
   wine_prefix_copy "$WINE_PREFIX_TEMPLATE" "$PREFIX" "$CASE_HOME" || fail "the prefix could not be copied"
+  WINE_PREFIXES+=("$PREFIX")
   WINE_USER=$(cd "$DRIVE_C/users" && ls | grep -vx Public | head -n 1)
   [ -n "$WINE_USER" ] || fail "the prefix has no user folder"
   PROGRAM_GROUP="$DRIVE_C/windows/Start Menu/Programs/Kestu Graphics"
@@ -68,20 +77,25 @@ prepare_windows_medium() {
   lay_out_wine_made_prefix
 }
 
-# Starts the program from the medium folder under Wine and waits for its
-# window to have the focus:
-#   start_setup_exe [held]
-# held runs SETUP_HOLD.EXE, which stops after each repaint (next_hold).
-start_setup_exe() {
-  local program=SETUP.EXE
-  [ "${1:-}" = held ] && program=SETUP_HOLD.EXE
+# Starts PROGRAM (SETUP.EXE by default) from MEDIUM under Wine in the prefix
+# PREFIX, with SETUP_ENV (a run's own home, say); SETUP_PID is Wine's loader,
+# whose exit code is the program's. SETUP_HOLD.EXE stops after each repaint
+# (next_hold).
+launch_setup_exe() {
+  local program=${1:-SETUP.EXE}
   HOLD_DIR="$CASE_DIR/hold"
   rm -rf "$HOLD_DIR"
   mkdir -p "$HOLD_DIR"
   # Wine names the host's root Z:. Mono and Gecko are never asked for.
   (cd "$MEDIUM" && exec env WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-    KESTU_E2E_HOLD_DIR="Z:${HOLD_DIR//\//\\}" wine "$program") >>"$CASE_DIR/setup.log" 2>&1 &
+    KESTU_E2E_HOLD_DIR="Z:${HOLD_DIR//\//\\}" "${SETUP_ENV[@]}" wine "$program") >>"$CASE_DIR/setup.log" 2>&1 &
   SETUP_PID=$!
+}
+
+# Starts the program as launch_setup_exe does and waits for its window to have the focus:
+#   start_setup_exe [held]
+start_setup_exe() {
+  if [ "${1:-}" = held ]; then launch_setup_exe SETUP_HOLD.EXE; else launch_setup_exe; fi
   wait_main_window
 }
 
@@ -90,14 +104,15 @@ start_setup_exe() {
 # the case has passed, and left for a look where it failed.
 CASE_PASSED=0
 cleanup_wine() {
-  if [ -n "${PREFIX:-}" ] && [ -d "$PREFIX" ]; then
-    WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null
-    cleanup
-    WINEPREFIX="$PREFIX" wineserver --wait 2>/dev/null
-    [ "$CASE_PASSED" = 1 ] && rm -rf "$PREFIX"
-  else
-    cleanup
-  fi
+  local prefix
+  # Wine's own processes (its server, explorer, winemenubuilder) outlive the
+  # program they served: ended, and waited for, before a prefix goes.
+  for prefix in "${WINE_PREFIXES[@]}"; do WINEPREFIX="$prefix" wineserver -k 2>/dev/null; done
+  cleanup
+  for prefix in "${WINE_PREFIXES[@]}"; do
+    WINEPREFIX="$prefix" wineserver --wait 2>/dev/null
+    [ "$CASE_PASSED" = 1 ] && rm -rf "$prefix"
+  done
   return 0
 }
 
@@ -258,6 +273,19 @@ case_cancel_at_start() {
   expect_untouched_drive
 }
 
+# Under Wine without a display no window can be made: one line on the error
+# output says why, the program ends with 1, and nothing lands on drive C:.
+case_no_display() {
+  prepare_windows_medium
+  local output code=0
+  output=$(cd "$MEDIUM" && env -u DISPLAY WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+    wine SETUP.EXE 2>&1 >/dev/null) || code=$?
+  [ "$code" = 1 ] || fail "SETUP.EXE without a display ended with $code, not 1; it said: $output"
+  tr -d '\r' <<<"$output" | grep -qx 'SETUP.EXE needs a graphical desktop: .*\.' ||
+    fail "SETUP.EXE without a display did not say why; it said: $output"
+  expect_untouched_drive
+}
+
 # An earlier installation, and a medium that lacks read_me.txt: its copy
 # fails between the second and third repaint, the old file stays, and the
 # window lists it as a missing update.
@@ -302,6 +330,89 @@ case_long_path() {
   click_control Button2
   expect_exit_code 0
 }
+
+# ---------------------------------------------------------------------------
+# setup and SETUP.EXE side by side
+
+# One side of the differential case: a medium folder with PROGRAM on it, a
+# copy of the Wine-made prefix and a home of its own, in CASE_DIR/SIDE.
+#   differential_side SIDE PROGRAM NAME_ON_MEDIUM
+differential_side() {
+  local side="$CASE_DIR/$1"
+  MEDIUM="$side/medium"
+  PREFIX="$side/prefix"
+  DRIVE_C="$PREFIX/drive_c"
+  SIDE_HOME="$side/home"
+  mkdir -p "$MEDIUM"
+  cp -r "$MEDIA_DIR"/. "$MEDIUM"/
+  cp "$2" "$MEDIUM/$3"
+  wine_prefix_template "$WINE_PREFIX_TEMPLATE" || fail "Wine could not lay out the prefix template"
+  wine_prefix_copy "$WINE_PREFIX_TEMPLATE" "$PREFIX" "$SIDE_HOME" || fail "the prefix could not be copied to $PREFIX"
+  WINE_PREFIXES+=("$PREFIX")
+  SETUP_ENV=(HOME="$SIDE_HOME" XDG_DATA_HOME="$SIDE_HOME/.local/share" XDG_CONFIG_HOME="$SIDE_HOME/.config"
+    XDG_CACHE_HOME="$SIDE_HOME/.cache" XDG_STATE_HOME="$SIDE_HOME/.local/state")
+}
+
+# What the side's install left behind, as text for diff (see differential_readings.py).
+read_side() {
+  python3 "$E2E_SOURCE/differential_readings.py" "$PREFIX" "$SIDE_HOME" "$1" || fail "the readings of $PREFIX failed"
+}
+
+# The whole install into C:\Kestu, by the keyboard, from the window with the
+# focus: the directory typed, Install, OK to the new directory, Yes to the
+# desktop icon, and OK once finished; the program ends with exit code 0.
+install_by_keys() {
+  wait_main_window
+  type_text 'C:\Kestu'
+  keys Tab Return
+  wait_dialog "$INFORMATION_TITLE"
+  keys Return
+  wait_dialog "$CONFIRM_TITLE"
+  keys y
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  wait_main_window_focus
+  screenshot "finished"
+  keys Tab space
+  expect_exit_code 0
+  # Its window is gone: a failure's screenshot must not wait for it.
+  MAIN_WINDOW=""
+}
+
+# The same install by setup and by SETUP.EXE under Wine, each into its own
+# copy of one prefix laid out by Wine: the same files under drive C:, the
+# same Merge.bat, the same shortcuts as lnkinfo reads them, the same
+# registry and the same entries in the home, but for the differences named
+# in differential_readings.py with their causes.
+case_differential() {
+  local tool
+  for tool in exiftool python3; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+  done
+  start_display; start_window_manager
+
+  differential_side linux "$SETUP_BINARY" setup
+  # Not held at the repaints: only what lands on disk is compared.
+  SETUP_ENV+=(KESTU_E2E_HOLD_DIR=)
+  launch_setup
+  install_by_keys
+  read_side "$CASE_DIR/linux/readings"
+
+  differential_side windows "$SETUP_EXE" SETUP.EXE
+  launch_setup_exe
+  install_by_keys
+  # Wine's shell publishes the links from processes of its own: all done
+  # once its server has ended.
+  WINEPREFIX="$PREFIX" wineserver --wait
+  read_side "$CASE_DIR/windows/readings"
+
+  cmp "$CASE_DIR/linux/prefix/drive_c/Kestu/Merge.bat" "$CASE_DIR/windows/prefix/drive_c/Kestu/Merge.bat" ||
+    fail "Merge.bat differs: $(od -c "$CASE_DIR/linux/prefix/drive_c/Kestu/Merge.bat") against $(od -c "$CASE_DIR/windows/prefix/drive_c/Kestu/Merge.bat")"
+  local differences
+  differences=$(cd "$CASE_DIR" && diff -r -u linux/readings windows/readings) ||
+    fail "setup and SETUP.EXE left different installs (linux/readings against windows/readings):
+$differences"
+}
+
 
 # ---------------------------------------------------------------------------
 
