@@ -43,7 +43,7 @@ void InstallerTest::EnterMedium() {
   prefix_.Enter(Medium());
 }
 
-void InstallerTest::StartApplication() { run_.emplace(backend_, vcl::RunHostStartup); }
+void InstallerTest::StartApplication() { run_.emplace(backend_, PlatformStartup()); }
 
 void InstallerTest::Start() {
   if (!run_) StartApplication();

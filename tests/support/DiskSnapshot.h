@@ -16,7 +16,8 @@ DiskSnapshot SnapshotOf(const std::filesystem::path& folder);
 
 // Who owns each entry below a folder, and the folder itself ("."), by its
 // path relative to it, and its mode: "uid U gid G mode M" (octal). Links are
-// not followed. With SnapshotOf, it tells a folder left as it was.
+// not followed. With SnapshotOf, it tells a folder left as it was. Linux only
+// (linux/DiskOwners.cpp).
 using OwnerSnapshot = std::map<std::string, std::string>;
 OwnerSnapshot OwnersOf(const std::filesystem::path& folder);
 
