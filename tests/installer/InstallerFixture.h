@@ -48,6 +48,9 @@ class InstallerTest : public ::testing::Test {
  public:
   fs::path C(const fs::path& relative) const { return prefix_.DriveC() / relative; }
   fs::path Medium() const { return prefix_.Base() / "medium"; }
+  // The root of the drive the medium is on: the medium itself where it is
+  // drive A:, else the root of the folder's drive (under Wine, C:).
+  fs::path MediumDriveRoot() const;
 
  protected:
   explicit InstallerTest(testing_support::PrefixLayout layout = testing_support::PrefixLayout::Minimal);

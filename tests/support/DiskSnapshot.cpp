@@ -1,5 +1,6 @@
 #include "tests/support/DiskSnapshot.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/TempPrefix.h"
@@ -8,11 +9,15 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
-DiskSnapshot SnapshotOf(const fs::path& folder) {
+DiskSnapshot SnapshotOf(const fs::path& folder, const std::vector<fs::path>& leftOut) {
   DiskSnapshot snapshot;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
+    if (std::find(leftOut.begin(), leftOut.end(), it->path()) != leftOut.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const std::string name = it->path().lexically_relative(folder).string();
     if (it->is_symlink()) {
       snapshot[name] = "link to " + fs::read_symlink(it->path()).string();
@@ -23,6 +28,10 @@ DiskSnapshot SnapshotOf(const fs::path& folder) {
     }
   }
   return snapshot;
+}
+
+DiskSnapshot SnapshotOfTheMachine(const TempPrefix& prefix) {
+  return SnapshotOf(prefix.Machine(), prefix.SystemFolders());
 }
 
 std::vector<std::string> TemporariesIn(const DiskSnapshot& snapshot) {

@@ -136,6 +136,12 @@ void TempPrefix::SetShellFolders(const std::optional<std::vector<RegistryValue>>
 
 fs::path TempPrefix::Machine() const { return base_; }
 
+// The layer's prefix holds no system libraries.
+std::vector<fs::path> TempPrefix::SystemFolders() const { return {}; }
+
+// Every server's shares are folders of the prefix's dosdevices/unc.
+bool TempPrefix::SharesMap(std::string& /*whyNot*/) { return true; }
+
 void TempPrefix::Enter(const fs::path& hostFolder) const { fs::current_path(hostFolder); }
 
 bool GiveToAnotherUser(const fs::path& folder, std::string& whyNot) {

@@ -61,6 +61,8 @@ class TempPrefix {
   // Whether files are reached through a letter MapDrive maps; where not, the
   // reason.
   static bool DriveMappingsResolve(std::string& whyNot);
+  // Whether MapShare can make a share; where not, the reason.
+  static bool SharesMap(std::string& whyNot);
   // Whether CopyFileA refuses to replace a read-only file, as Windows and our
   // layer do; where not, the reason (Wine, run as root, replaces it).
   static bool ReadOnlyRefusesCopies(std::string& whyNot);
@@ -76,6 +78,9 @@ class TempPrefix {
   // The folder below which whatever the test makes lands: Base() on Linux,
   // C:\ on Windows.
   std::filesystem::path Machine() const;
+  // The folders below Machine() that hold the system's own libraries, which
+  // no test touches and a snapshot of the machine leaves out.
+  std::vector<std::filesystem::path> SystemFolders() const;
   // Makes a host folder the process's current folder.
   void Enter(const std::filesystem::path& hostFolder) const;
 

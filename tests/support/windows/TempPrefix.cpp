@@ -308,6 +308,21 @@ void TempPrefix::SetShellFolders(const std::optional<std::vector<RegistryValue>>
 
 fs::path TempPrefix::Machine() const { return DriveC(); }
 
+std::vector<fs::path> TempPrefix::SystemFolders() const {
+  return {DriveC() / "windows" / "system32", DriveC() / "windows" / "winsxs"};
+}
+
+bool TempPrefix::SharesMap(std::string& whyNot) {
+  whyNot = "a test cannot make a network share on this machine (Wine answers \\\\server\\share from its prefix's "
+           "dosdevices folder alone)";
+  return false;
+}
+
+fs::path TempPrefix::MapShare(std::string_view server, std::string_view share, const fs::path&) const {
+  throw std::logic_error("no share \\\\" + std::string(server) + "\\" + std::string(share) +
+                         " can be made here: ask SharesMap first");
+}
+
 void TempPrefix::Enter(const fs::path& hostFolder) const {
   if (!SetCurrentDirectoryA(hostFolder.string().c_str()))
     Fail("SetCurrentDirectoryA " + hostFolder.string(), GetLastError());
