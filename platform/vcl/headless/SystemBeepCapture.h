@@ -10,7 +10,8 @@
 namespace vcl::headless {
 
 // From now on MessageBeep's sounds reach backend where the platform needs a
-// capture of its own; nullptr ends it.
-void CaptureSystemBeeps(Backend* backend);
+// capture of its own, until EndSystemBeepCapture for the same backend.
+void CaptureSystemBeeps(Backend& backend);
+void EndSystemBeepCapture(Backend& backend);
 
 }  // namespace vcl::headless

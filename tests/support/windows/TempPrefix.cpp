@@ -80,6 +80,8 @@ struct SavedValue {
   bool existed = false;
   DWORD type = REG_NONE;
   std::vector<BYTE> data;
+
+  bool operator==(const SavedValue&) const = default;
 };
 
 SavedValue ReadValue(const std::string& key, const std::string& name) {
@@ -123,7 +125,9 @@ void PutBack(const SavedValue& saved) {
 // A key's values as they stood before the test replaced the key.
 struct SavedKey {
   bool existed = false;
-  std::vector<SavedValue> values;
+  std::vector<SavedValue> values;  // in the key's order
+
+  bool operator==(const SavedKey&) const = default;
 };
 
 SavedKey ReadKey(const std::string& key) {
@@ -183,6 +187,8 @@ struct TempPrefix::Saved {
   std::vector<SavedValue> values;       // in the order they were changed
   std::vector<std::string> drives;      // letters defined, as "X:"
   std::optional<SavedKey> shellFolders;  // the key before SetShellFolders first replaced it
+  SavedKey shellFoldersAtStart;         // to check that both keys are put back
+  SavedKey userShellFoldersAtStart;
 };
 
 TempPrefix::TempPrefix(PrefixLayout layout) : saved_(std::make_unique<Saved>()) {
@@ -192,6 +198,8 @@ TempPrefix::TempPrefix(PrefixLayout layout) : saved_(std::make_unique<Saved>()) 
   saved_->folder.assign(buffer, length);
   base_ = NewTemporaryFolder();
   saved_->driveC = ListingOf(DriveC());
+  saved_->shellFoldersAtStart = ReadKey(kShellFolders);
+  saved_->userShellFoldersAtStart = ReadKey(kUserShellFolders);
 
   if (layout == PrefixLayout::Minimal) {
     fs::create_directories("C:\\windows\\Start Menu\\Programs");
@@ -233,6 +241,8 @@ TempPrefix::~TempPrefix() {
   for (const auto& [name, isFolder] : saved_->driveC)
     if (isFolder && !fs::is_directory(DriveC() / name, ignored)) left += L" -" + name;
   if (!left.empty()) ADD_FAILURE() << "C: was not put back as it was:" << fs::path(left).string();
+  EXPECT_TRUE(ReadKey(kShellFolders) == saved_->shellFoldersAtStart) << "Shell Folders was not put back";
+  EXPECT_TRUE(ReadKey(kUserShellFolders) == saved_->userShellFoldersAtStart) << "User Shell Folders was not put back";
   RemoveWhatCanBe(base_);
 }
 

@@ -63,9 +63,13 @@ void PatchImport() {
 
 }  // namespace
 
-void CaptureSystemBeeps(Backend* backend) {
-  if (backend != nullptr) PatchImport();
-  capturing = backend;
+void CaptureSystemBeeps(Backend& backend) {
+  PatchImport();
+  capturing = &backend;
+}
+
+void EndSystemBeepCapture(Backend& backend) {
+  if (capturing == &backend) capturing = nullptr;
 }
 
 }  // namespace vcl::headless
