@@ -12,9 +12,12 @@
 // test program runs in (tests/support/windows/run-under-wine.sh): drive C: is
 // the real C:, and Minimal lays the minimal prefix's Start Menu, desktop and
 // Shell Folders out on it. Whatever the test adds to C: and the registry goes
-// again at the end, for the next test in the same prefix.
-// Root, Home, DataHome, ConfigHome, MapShare and SetWindowsDirectory name our
-// layer's prefix and exist on Linux only.
+// again at the end, for the next test in the same prefix; what it removed of
+// C:'s folders comes back. A test finding C: otherwise afterwards fails.
+// Root, Home, DataHome, ConfigHome and SetWindowsDirectory name our layer's
+// prefix and exist on Linux only; where the machine cannot do what a test
+// asks (a share, a drive letter, a read-only file refused even to root), a
+// static query says so, and the test says why it does not run.
 #pragma once
 
 #include <filesystem>
@@ -44,7 +47,7 @@ class TempPrefix {
   TempPrefix(const TempPrefix&) = delete;
   TempPrefix& operator=(const TempPrefix&) = delete;
 
-  // The temporary folder that holds the prefix and any other test folders.
+  // The temporary folder that holds the prefix (on Linux) and any other test folders.
   const std::filesystem::path& Base() const { return base_; }
   std::filesystem::path Root() const;
   // Where C:'s root is: the prefix's drive_c, or C:\ itself on Windows.
