@@ -2,9 +2,9 @@
 # Builds everything and runs the whole test suite (unit, headless and
 # end-to-end tests under Xvfb), and builds what the Windows build has (the
 # class library, the program and SETUP.EXE, whose imports it checks, in
-# build-windows/). With --sanitize, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of its own, and leaves the Windows
-# build out.
+# build-windows/) and runs its tests under Wine. With --sanitize, builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer in a folder of its own, and
+# leaves the Windows build out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +27,11 @@ if [ "$windows" = yes ]; then
   cmake -G Ninja -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake >/dev/null
   ninja -C build-windows -j"$(nproc)"
   # SETUP.EXE imports only what a bare Windows 7 SP1 has, and asks for no administrator.
+  # The test programs beside it are not shipped: their imports are not checked.
   scripts/setup-exe-needs.sh build-windows/installer/SETUP.EXE
 fi
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+if [ "$windows" = yes ]; then
+  # The class library's and the installer's headless tests over the real API, under Wine.
+  ctest --test-dir build-windows --output-on-failure -j"$(nproc)"
+fi

@@ -37,13 +37,18 @@ InstallerTest::~InstallerTest() {
   EXPECT_EQ(backend_.PendingAnswers(), 0u) << "dialogs that were expected did not come";
 }
 
+fs::path InstallerTest::MediumDriveRoot() const {
+  std::string whyNot;
+  return testing_support::TempPrefix::DriveMappingsResolve(whyNot) ? Medium() : Medium().root_path();
+}
+
 void InstallerTest::EnterMedium() {
   for (const auto& [name, content] : MediumFiles()) testing_support::WriteFile(Medium() / name, content);
   prefix_.MapDrive('a', Medium());
   prefix_.Enter(Medium());
 }
 
-void InstallerTest::StartApplication() { run_.emplace(backend_, vcl::RunHostStartup); }
+void InstallerTest::StartApplication() { run_.emplace(backend_, PlatformStartup()); }
 
 void InstallerTest::Start() {
   if (!run_) StartApplication();

@@ -13,7 +13,6 @@
 #include "installer/Installu.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/headless/HeadlessBackend.h"
-#include "platform/vcl/linux/HostStartup.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/TempPrefix.h"
 #include "tests/support/WindowTexts.h"
@@ -38,6 +37,10 @@ using vcl::mrYes;
 // lists, in its order, each with a content of its own (a program's holds a NUL
 // and bytes of no text, so that only a copy byte for byte passes).
 const std::vector<std::pair<std::string, std::string>>& MediumFiles();
+// The platform's start-up step the program's entry passes to RunInstaller:
+// the Linux one, or none on Windows (linux/ and windows/HostStartupStep.cpp).
+HostStartupStep PlatformStartup();
+
 // The content MediumFiles gives a file of the medium.
 const std::string& MediumFileContent(std::string_view name);
 
@@ -45,6 +48,9 @@ class InstallerTest : public ::testing::Test {
  public:
   fs::path C(const fs::path& relative) const { return prefix_.DriveC() / relative; }
   fs::path Medium() const { return prefix_.Base() / "medium"; }
+  // The root of the drive the medium is on: the medium itself where it is
+  // drive A:, else the root of the folder's drive (under Wine, C:).
+  fs::path MediumDriveRoot() const;
 
  protected:
   explicit InstallerTest(testing_support::PrefixLayout layout = testing_support::PrefixLayout::Minimal);
@@ -52,8 +58,8 @@ class InstallerTest : public ::testing::Test {
 
   // Lays out the medium as drive A: and makes it the current folder.
   void EnterMedium();
-  // The class library's start-up alone: the application object and the Linux
-  // start-up step, with what it tells before the window.
+  // The class library's start-up alone: the application object and the
+  // platform's start-up step, with what it tells before the window.
   void StartApplication();
   // The program's start-up up to its message loop; after StartApplication, the rest of it.
   void Start();

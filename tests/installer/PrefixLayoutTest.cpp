@@ -72,7 +72,7 @@ TEST_P(PrefixLayoutTest, AWholeRunThroughTheProgramEndsWithOkAndExitCodeZero) {
   Answer(mrYes);
   backend_.Post([this] { Install("C:\\Kestu"); });
   backend_.Post([this] { backend_.Click("Button3"); });
-  EXPECT_EQ(RunInstaller(backend_, vcl::RunHostStartup), 0);
+  EXPECT_EQ(RunInstaller(backend_, PlatformStartup()), 0);
   EXPECT_TRUE(backend_.QuitCalled());
   EXPECT_FALSE(backend_.LoopRanDry());
   for (const auto& [name, content] : MediumFiles()) EXPECT_EQ(ReadFile(C("Kestu") / name), content);

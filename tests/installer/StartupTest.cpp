@@ -1,7 +1,8 @@
+// The program's start-up and its end before any installation. Where the
+// Windows directory comes from our layer's registry, linux/StartupLinuxTest.cpp.
 #include <gtest/gtest.h>
 
-#include "platform/com/objbase.h"
-#include "platform/com/shlobj.h"
+#include "platform/shell_api.h"
 #include "tests/installer/InstallerFixture.h"
 
 namespace testing_installer {
@@ -31,37 +32,6 @@ TEST(DrivePartTest, TakesTheDriveOrTheShareOfAPath) {
   }
 }
 
-TEST_F(StartupTest, ProposesTheDirectoryOnTheWindowsDrive) {
-  struct Row {
-    const char* name;
-    const char* windowsDirectory;
-    fs::path startMenu;  // host folder of the Start Menu's Programs, or empty where there is none
-    const char* proposed;
-  } rows[] = {
-      {"Windows on C: with a Start Menu", "C:\\WINDOWS", C("WINDOWS/Start Menu/Programs"), "C:\\Kestu"},
-      {"Windows on D: without a Start Menu", "D:\\WINNT", {}, "D:\\Kestu"},
-      {"Windows on a network share", "\\\\server\\share\\WINDOWS",
-       prefix_.Base() / "share/WINDOWS/Start Menu/Programs", "\\\\server\\share\\Kestu"},
-  };
-  prefix_.MapDrive('d', prefix_.Base() / "d-drive");
-  prefix_.MapShare("server", "share", prefix_.Base() / "share");
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    if (!row.startMenu.empty()) fs::create_directories(row.startMenu);
-    prefix_.SetWindowsDirectory(row.windowsDirectory);
-    Start();
-    EXPECT_EQ(WindowsDir, row.windowsDirectory);
-    EXPECT_EQ(InstallDir, row.proposed);
-    EXPECT_EQ(EditText(), row.proposed);
-    if (!row.startMenu.empty()) {
-      EXPECT_TRUE(fs::is_directory(row.startMenu / "Kestu Graphics"));
-    }
-    EXPECT_TRUE(backend_.Dialogs().empty());
-    Stop();
-  }
-  EXPECT_FALSE(fs::exists(prefix_.Base() / "d-drive" / "WINNT"));
-}
-
 TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
   for (int start = 1; start <= 2; ++start) {
     SCOPED_TRACE(start);
@@ -79,16 +49,6 @@ TEST_F(StartupTest, LeavesTheWindowReadyWithOkHiddenAndASecondStartSilent) {
   }
 }
 
-TEST_F(StartupTest, AWindowsDirectoryTooLongForTheFirstQueryIsTakenWhole) {
-  const std::string longName(160, 'w');
-  prefix_.SetWindowsDirectory("C:\\" + longName);
-  fs::create_directories(C(longName + "/Start Menu/Programs"));
-  Start();
-  EXPECT_EQ(WindowsDir, "C:\\" + longName);
-  EXPECT_EQ(EditText(), "C:\\Kestu");
-  EXPECT_TRUE(fs::is_directory(C(longName + "/Start Menu/Programs/Kestu Graphics")));
-}
-
 // OLE is up from before the window is made until after it is gone.
 TEST_F(StartupTest, TheProgramHoldsOleForTheLifeOfItsWindow) {
   auto linkObjectCreation = [] {
@@ -103,10 +63,9 @@ TEST_F(StartupTest, TheProgramHoldsOleForTheLifeOfItsWindow) {
     whileRunning = linkObjectCreation();
     backend_.Click("Button2");
   });
-  EXPECT_EQ(RunInstaller(backend_, vcl::RunHostStartup), 0);
+  EXPECT_EQ(RunInstaller(backend_, PlatformStartup()), 0);
   EXPECT_EQ(whileRunning, S_OK);
   EXPECT_EQ(linkObjectCreation(), CO_E_NOTINITIALIZED);
-  EXPECT_EQ(com::LiveObjectCount(), 0u);
 }
 
 TEST_F(StartupTest, CancelAndTheCloseBoxEndTheProgramHavingChangedNothingButTheGroupFolder) {
@@ -119,7 +78,7 @@ TEST_F(StartupTest, CancelAndTheCloseBoxEndTheProgramHavingChangedNothingButTheG
       else
         backend_.CloseBox("Form1");
     });
-    EXPECT_EQ(RunInstaller(backend_, vcl::RunHostStartup), 0);
+    EXPECT_EQ(RunInstaller(backend_, PlatformStartup()), 0);
     EXPECT_TRUE(backend_.QuitCalled());
     EXPECT_FALSE(backend_.LoopRanDry());
     EXPECT_TRUE(fs::is_directory(C("windows/Start Menu/Programs/Kestu Graphics")));

@@ -1,16 +1,17 @@
-// The installation directory through the Install button: the user's data
-// where the target exists in two spellings, entries that name no root or
-// leave no room for the file names, and a second press after an error.
-// Each row runs in a prefix of its own.
+// The installation directory through the Install button: entries that name
+// no root or leave no room for the file names, and a second press after an
+// error. Each row runs on a machine of its own. The target in two spellings,
+// which only a host folder of our Linux layer can hold, is in
+// linux/TwoSpellingsLinuxTest.cpp.
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "platform/base/codepage.h"
 #include "tests/installer/InstallerFixture.h"
 #include "tests/support/DiskSnapshot.h"
 #include "tests/support/PrivateTmpfs.h"
 #include "tests/support/RowNames.h"
+#include "tests/support/SystemMessages.h"
 
 namespace testing_installer {
 namespace {
@@ -20,8 +21,7 @@ using testing_support::PrintTo;
 // Why a directory is refused: the window's own reason, and the system's message
 // for a name over its buffer.
 const std::string kFullPathReason = WindowText("NOT_A_FULL_PATH_REASON");
-constexpr const char* kTooLongReason = "The filename or extension is too long.";
-const std::string kSample = MediumFileContent("calendar.dat");
+const std::string kTooLongReason = testing_support::SystemText(ERROR_FILENAME_EXCED_RANGE);
 
 class TargetTest : public InstallerTest {
  protected:
@@ -39,79 +39,6 @@ class TargetTest : public InstallerTest {
   }
 };
 
-// --- The target in two spellings --------------------------------------------
-
-struct TwoSpellingsRow {
-  const char* name;
-  std::vector<std::pair<std::string, std::string>> files;  // on drive C, before the run
-  std::string question;                                     // about the existing directory
-  std::vector<std::pair<std::string, std::string>> after;  // on drive C, after it
-  std::string caption;
-};
-
-class TwoSpellingsTest : public TargetTest, public ::testing::WithParamInterface<TwoSpellingsRow> {};
-
-TEST_P(TwoSpellingsTest, TheUsersCalendarInTheFolderTheCopyWritesToIsKept) {
-  const TwoSpellingsRow& row = GetParam();
-  fs::create_directories(C("Kestu"));
-  fs::create_directories(C("KESTU"));
-  for (const auto& [name, content] : row.files) WriteFile(C(name), content);
-  const DiskSnapshot upperBefore = SnapshotOf(C("KESTU"));
-  Start();
-  Answer(mrYes);  // the existing directory
-  Answer(mrNo);   // no desktop icon
-  Install("C:\\Kestu");
-
-  EXPECT_EQ(DialogTitles().front(), WindowText("CONFIRM_TITLE"));
-  EXPECT_EQ(backend_.Dialogs().front().Request.Text, row.question);
-  for (const auto& [name, content] : row.after) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(ReadFile(C(name)), content);
-  }
-  // The user's file keeps its own name: no twin in other letters beside it.
-  std::size_t dataFiles = 0;
-  for (const auto& entry : fs::directory_iterator(C("Kestu")))
-    if (win32::AnsiEqualsIgnoreCase(entry.path().filename().string(), "calendar.dat")) ++dataFiles;
-  EXPECT_LE(dataFiles, 1u);
-  EXPECT_EQ(SnapshotOf(C("KESTU")), upperBefore);
-  EXPECT_EQ(Caption(), row.caption);
-}
-
-const TwoSpellingsRow kTwoSpellingsRows[] = {
-    {"calendar.dat in Kestu, an empty KESTU beside it",
-     {{"Kestu/calendar.dat", "my reminders"}},
-     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
-     {{"Kestu/calendar.dat", "my reminders"}},
-     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
-    {"CALENDAR.DAT in other letters in Kestu",
-     {{"Kestu/CALENDAR.DAT", "my reminders"}},
-     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
-     {{"Kestu/CALENDAR.DAT", "my reminders"}},
-     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
-    {"calendar.txt in Kestu, an empty KESTU beside it",
-     {{"Kestu/calendar.txt", "my text reminders"}},
-     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
-     {{"Kestu/calendar.txt", "my text reminders"}},
-     WindowText("MISSING_FILES_CAPTION", "calendar.dat")},
-    {"a prior copy with data in Kestu, the program in KESTU",
-     {{"Kestu/calendar.dat", "my reminders"}, {"Kestu/calendar.exe", "old"}, {"KESTU/calendar.exe", "other"}},
-     WindowText("PRIOR_COPY_QUESTION"),
-     {{"Kestu/calendar.dat", "my reminders"}, {"KESTU/calendar.exe", "other"}},
-     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
-    {"the data file only in KESTU, which the test under the upper-case name finds",
-     {{"KESTU/calendar.dat", "reminders elsewhere"}},
-     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
-     {{"KESTU/calendar.dat", "reminders elsewhere"}},
-     WindowText("MISSING_FILES_CAPTION", "calendar.dat")},
-    {"no data file in either: the sample goes to Kestu",
-     {},
-     WindowText("EXISTING_DIRECTORY_QUESTION", "C:\\Kestu"),
-     {{"Kestu/calendar.dat", kSample}},
-     WindowText("INSTALLED_CAPTION", "C:\\Kestu")},
-};
-INSTANTIATE_TEST_SUITE_P(Rows, TwoSpellingsTest, ::testing::ValuesIn(kTwoSpellingsRows),
-                         testing_support::RowName());
-
 // --- Entries that are refused before anything is made -----------------------
 
 struct RefusedRow {
@@ -126,7 +53,7 @@ TEST_P(RefusedEntryTest, IsReportedAndNothingIsCreatedAnywhere) {
   const RefusedRow& row = GetParam();
   Start();
   const DiskSnapshot mediumBefore = SnapshotOf(Medium());
-  const DiskSnapshot prefixBefore = SnapshotOf(prefix_.Root());
+  const DiskSnapshot machineBefore = SnapshotOfTheMachine(prefix_);
   Answer(mrOk);
   Install(row.typed);
 
@@ -136,7 +63,7 @@ TEST_P(RefusedEntryTest, IsReportedAndNothingIsCreatedAnywhere) {
   EXPECT_TRUE(backend_.Beeps().empty());
   EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
-  EXPECT_EQ(SnapshotOf(prefix_.Root()), prefixBefore);
+  EXPECT_EQ(SnapshotOfTheMachine(prefix_), machineBefore);
 }
 
 const RefusedRow kRefusedRows[] = {
@@ -163,7 +90,10 @@ struct AcceptedRow {
   const char* name;
   std::string typed;
   std::string installDir;
-  fs::path host;  // the directory on the host, relative to the test's base folder
+  // The directory as the test reaches it: below drive C:, below the root of
+  // the medium's drive, or below the share \\\\server\\share.
+  enum class Below { DriveC, MediumDriveRoot, Share } below;
+  fs::path host;
   std::string batchDestination = {};  // where it differs from installDir + "\\merge"
 };
 
@@ -171,7 +101,22 @@ class AcceptedEntryTest : public TargetTest, public ::testing::WithParamInterfac
 
 TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
   const AcceptedRow& row = GetParam();
-  prefix_.MapShare("server", "share", prefix_.Base() / "share");
+  fs::path target;
+  switch (row.below) {
+    case AcceptedRow::Below::DriveC: target = C(row.host); break;
+    case AcceptedRow::Below::MediumDriveRoot:
+      // Wine takes a name that starts with "/" for the host's own path (on its
+      // drive Z:): the program would install into the host's root folder.
+      if (testing_support::RunsUnderWine()) GTEST_SKIP() << "under Wine \"/Kestu\" is the host's /Kestu";
+      target = MediumDriveRoot() / row.host;
+      break;
+    case AcceptedRow::Below::Share: {
+      std::string whyNot;
+      if (!testing_support::TempPrefix::SharesMap(whyNot)) GTEST_SKIP() << whyNot;
+      target = prefix_.MapShare("server", "share", prefix_.Base() / "share") / row.host;
+      break;
+    }
+  }
   Start();
   Answer(mrOk);  // the new directory
   Answer(mrNo);  // no desktop icon
@@ -179,7 +124,6 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
 
   EXPECT_EQ(InstallDir, row.installDir);
   EXPECT_EQ(backend_.Dialogs().front().Request.Text, WindowText("NEW_DIRECTORY_MESSAGE", row.installDir));
-  const fs::path target = prefix_.Base() / row.host;
   for (const auto& [name, content] : MediumFiles()) {
     SCOPED_TRACE(name);
     EXPECT_EQ(ReadFile(target / name), content);
@@ -194,18 +138,19 @@ TEST_P(AcceptedEntryTest, InstallsEveryFileAndTheBatchLine) {
 
 const AcceptedRow kAcceptedRows[] = {
     {"146 characters, the longest that fits", "C:\\" + std::string(143, 'k'), "C:\\" + std::string(143, 'k'),
-     fs::path("prefix/drive_c") / std::string(143, 'k')},
+     AcceptedRow::Below::DriveC, std::string(143, 'k')},
     {"146 characters with a trailing backslash", "C:\\" + std::string(143, 'k') + "\\",
-     "C:\\" + std::string(143, 'k'), fs::path("prefix/drive_c") / std::string(143, 'k')},
-    {"a lower-case drive letter", "c:\\Kestu", "c:\\Kestu", "prefix/drive_c/Kestu"},
-    {"a UNC name", "\\\\server\\share\\Kestu", "\\\\server\\share\\Kestu", "share/Kestu"},
+     "C:\\" + std::string(143, 'k'), AcceptedRow::Below::DriveC, std::string(143, 'k')},
+    {"a lower-case drive letter", "c:\\Kestu", "c:\\Kestu", AcceptedRow::Below::DriveC, "Kestu"},
+    {"a UNC name", "\\\\server\\share\\Kestu", "\\\\server\\share\\Kestu", AcceptedRow::Below::Share, "Kestu"},
     // A "/" separates as a "\\" does; the batch line names the directory with
     // backslashes, since xcopy would read "/Kestu\\merge" as a switch.
-    {"a forward slash after the drive", "C:/Kestu", "C:/Kestu", "prefix/drive_c/Kestu", "C:\\Kestu\\merge"},
-    {"a forward slash from the current drive's root, the medium's", "/Kestu", "/Kestu", "medium/Kestu",
-     "\\Kestu\\merge"},
-    {"a UNC name with forward slashes", "//server/share/Kestu", "//server/share/Kestu", "share/Kestu",
-     "\\\\server\\share\\Kestu\\merge"},
+    {"a forward slash after the drive", "C:/Kestu", "C:/Kestu", AcceptedRow::Below::DriveC, "Kestu",
+     "C:\\Kestu\\merge"},
+    {"a forward slash from the current drive's root, the medium's", "/Kestu", "/Kestu",
+     AcceptedRow::Below::MediumDriveRoot, "Kestu", "\\Kestu\\merge"},
+    {"a UNC name with forward slashes", "//server/share/Kestu", "//server/share/Kestu", AcceptedRow::Below::Share,
+     "Kestu", "\\\\server\\share\\Kestu\\merge"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, AcceptedEntryTest, ::testing::ValuesIn(kAcceptedRows), testing_support::RowName());
 
@@ -267,13 +212,13 @@ TEST_P(SecondPressTest, ReadsTheWindowsTextAsADirectoryAndRefusesIt) {
   EXPECT_EQ(backend_.Dialogs().back().Request.Text, row.message);
   const std::string left = EditText();
   const DiskSnapshot mediumBefore = SnapshotOf(Medium());
-  const DiskSnapshot machineBefore = SnapshotOf(prefix_.Base());
+  const DiskSnapshot machineBefore = SnapshotOfTheMachine(prefix_);
 
   Answer(mrOk);
   backend_.Click("Button1");
   ExpectRefused(left, kFullPathReason);
   EXPECT_EQ(SnapshotOf(Medium()), mediumBefore);
-  EXPECT_EQ(SnapshotOf(prefix_.Base()), machineBefore);
+  EXPECT_EQ(SnapshotOfTheMachine(prefix_), machineBefore);
 }
 
 const SecondPressRow kSecondPressRows[] = {

@@ -1,33 +1,16 @@
+// The transfer phase: the target directory, the copies and their progress.
+// What needs our layer's copy seam or a drive mapped onto the test program's
+// own folder is in linux/TransferLinuxTest.cpp.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "platform/win32/hooks.h"
-#include "tests/installer/InstallerFixture.h"
+#include "tests/installer/TransferFixture.h"
+#include "tests/support/SystemMessages.h"
 
 namespace testing_installer {
 namespace {
 
-class TransferTest : public InstallerTest {
- protected:
-  TransferTest() { Start(); }
-  ~TransferTest() override { win32::SetCopyFaultForTesting({}); }
-
-  // Runs the transfer phase alone on the typed directory.
-  std::string Transfer(const std::string& directory, bool expectGoOn = true) {
-    backend_.Type("Edit1", directory);
-    std::string missing = "stale";
-    EXPECT_EQ(Form().TransferFiles(missing), expectGoOn);
-    return missing;
-  }
-  // The lengths of the path edit's text at each immediate repaint.
-  std::vector<std::size_t> RepaintedEditLengths() const {
-    std::vector<std::size_t> lengths;
-    for (const auto& repaint : backend_.Repaints()) lengths.push_back(repaint.Texts.at("Edit1").size());
-    return lengths;
-  }
-};
 
 TEST_F(TransferTest, TakesTheDirectoryFromTheEditLessOneTrailingBackslash) {
   fs::create_directories(C("Cal"));
@@ -122,13 +105,15 @@ TEST_F(TransferTest, ADirectoryThatCannotBeCreatedIsReportedAndNothingIsCopied) 
   struct Row {
     const char* name;
     const char* typed;
-    const char* reason;
+    DWORD code;  // whose system text is the reason
   } rows[] = {
-      {"missing parent", "C:\\missing\\Kestu", "The system cannot find the path specified."},
-      {"empty name", "", "The system cannot find the path specified."},
-      {"lone backslash", "\\", "The system cannot find the path specified."},
-      {"invalid name", "C:\\Ke|stu", "The filename, directory name, or volume label syntax is incorrect."},
-      {"missing drive", "Q:\\Kestu", "The system cannot find the path specified."},
+      {"missing parent", "C:\\missing\\Kestu", ERROR_PATH_NOT_FOUND},
+      {"empty name", "", ERROR_PATH_NOT_FOUND},
+      {"lone backslash", "\\", ERROR_PATH_NOT_FOUND},
+      {"invalid name", "C:\\Ke|stu", ERROR_INVALID_NAME},
+      // Wine gives a drive it does not have ERROR_FILE_NOT_FOUND.
+      {"missing drive", "Q:\\Kestu", 
+       static_cast<DWORD>(testing_support::RunsUnderWine() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -137,7 +122,7 @@ TEST_F(TransferTest, ADirectoryThatCannotBeCreatedIsReportedAndNothingIsCopied) 
     const auto& dialog = backend_.Dialogs().back().Request;
     EXPECT_EQ(dialog.Title, WindowText("ERROR_TITLE"));
     EXPECT_EQ(dialog.Kind, vcl::DialogKind::Error);
-    EXPECT_EQ(dialog.Text, WindowText("NOT_CREATED_MESSAGE", InstallDir, row.reason));
+    EXPECT_EQ(dialog.Text, WindowText("NOT_CREATED_MESSAGE", InstallDir, testing_support::SystemText(row.code)));
     EXPECT_TRUE(State("Button2").Visible && State("Button2").Enabled);
     EXPECT_EQ(EditText(), row.typed);
     EXPECT_TRUE(backend_.Repaints().empty());
@@ -185,6 +170,8 @@ TEST_F(TransferTest, TheUsersDataFileIsNeverOverwritten) {
 }
 
 TEST_F(TransferTest, FailedCopiesBeepOnceEachAndAreListedInCopyOrder) {
+  std::string whyNot;
+  if (!testing_support::TempPrefix::ReadOnlyRefusesCopies(whyNot)) GTEST_SKIP() << whyNot;
   fs::create_directories(C("Target/calendar.dat"));  // a folder does not count as the data file
   WriteFile(C("Target/printcal.txt"), "read-only");
   MakeReadOnly(C("Target/printcal.txt"));
@@ -206,18 +193,6 @@ TEST_F(TransferTest, AnEarlierErrorDoesNotLeakIntoASuccessfulRun) {
   EXPECT_TRUE(backend_.Beeps().empty());
 }
 
-TEST_F(TransferTest, ACopyFailingMidwayKeepsTheOldProgramFileWhole) {
-  WriteFile(C("Old/calendar.exe"), "the old program");
-  win32::SetCopyFaultForTesting({[](std::uint64_t) { return false; }, ERROR_DISK_FULL});
-  Answer(mrYes);
-  EXPECT_EQ(Transfer("C:\\Old"), "read_me.txt, calendar.exe, calendar.hlp, printcal.txt, calendar.dat, ");
-  EXPECT_EQ(ReadFile(C("Old/calendar.exe")), "the old program");
-  std::vector<std::string> entries;
-  for (const auto& entry : fs::directory_iterator(C("Old"))) entries.push_back(entry.path().filename());
-  std::sort(entries.begin(), entries.end());
-  EXPECT_EQ(entries, (std::vector<std::string>{"calendar.exe", "merge"}));
-}
-
 TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) {
   // C:\ and a name: 146 characters give destinations of at most 159.
   const std::string fits = "C:\\" + std::string(143, 'f');
@@ -228,7 +203,7 @@ TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) 
   Answer(mrOk);
   Transfer(tooLong, false);
   EXPECT_EQ(backend_.Dialogs().back().Request.Text,
-            WindowText("NOT_CREATED_MESSAGE", tooLong, "The filename or extension is too long."));
+            WindowText("NOT_CREATED_MESSAGE", tooLong, testing_support::SystemText(ERROR_FILENAME_EXCED_RANGE)));
   EXPECT_FALSE(fs::exists(C(std::string(144, 't'))));
 
   // The copy still refuses, as a failed copy, a destination over its buffer.
@@ -242,77 +217,6 @@ TEST_F(TransferTest, DestinationsLongerThanTheirBufferFailWithoutOverrunningIt) 
   EXPECT_EQ(CopyProgramFile("read_me.txt"), ERROR_SUCCESS);
   EXPECT_TRUE(fs::exists(C(std::string(144, 't')) / "read_me.txt"));
   EXPECT_EQ(backend_.Beeps().size(), 4u);
-}
-
-class SkipTest : public InstallerTest {};
-
-TEST_F(SkipTest, RunningFromTheTargetSkipsTheTransferMatchingByteForByte) {
-  // The running program's own folder is the root of drive A:, as a floppy's would be.
-  const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
-  prefix_.MapDrive('a', programFolder);
-  prefix_.MapDrive('d', programFolder.parent_path());
-  const std::string programFolderName = programFolder.filename();
-  Start();
-
-  std::string missing = "stale";
-  backend_.Type("Edit1", "a:\\");
-  EXPECT_TRUE(Form().TransferFiles(missing));
-  EXPECT_EQ(missing, "");
-  EXPECT_EQ(InstallDir, "a:");
-  EXPECT_TRUE(backend_.Dialogs().empty());
-  EXPECT_TRUE(backend_.Repaints().empty());
-  EXPECT_EQ(Caption(), WindowText("ENTER_CAPTION"));
-  EXPECT_FALSE(State("Button2").Visible);
-  EXPECT_FALSE(fs::exists(programFolder / "merge"));
-
-  // The same folder in other letters is no match: the transfer runs.
-  Answer(mrNo);
-  backend_.Type("Edit1", "D:\\" + programFolderName);
-  EXPECT_FALSE(Form().TransferFiles(missing));
-  ASSERT_EQ(backend_.Dialogs().size(), 1u);
-  EXPECT_EQ(backend_.Dialogs()[0].Request.Title, WindowText("CONFIRM_TITLE"));
-}
-
-// The program itself in a folder whose name Windows text cannot hold: this
-// test runs a copy of its own program from "CD: KESTU", which then finds
-// itself there and compares as before, byte for byte.
-TEST_F(SkipTest, RunningFromTheTargetInAFolderWithAColonComparesAsBefore) {
-  constexpr const char* kInCopy = "KESTU_TEST_RUNNING_FROM_COPY";
-  if (std::getenv(kInCopy) == nullptr) {
-    const fs::path folder = prefix_.Base() / "CD: KESTU";
-    fs::create_directories(folder);
-    fs::copy_file("/proc/self/exe", folder / "installer_tests");
-    fs::permissions(folder / "installer_tests", fs::perms::owner_all);
-    const std::string log = (prefix_.Base() / "copy.log").string();
-    const std::string command = std::string(kInCopy) + "=1 '" + (folder / "installer_tests").string() +
-                                "' --gtest_filter=SkipTest.RunningFromTheTargetInAFolderWithAColonComparesAsBefore >'" +
-                                log + "' 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(log);
-    EXPECT_NE(ReadFile(log).find("[  PASSED  ] 1 test"), std::string::npos) << ReadFile(log);
-    return;
-  }
-  const fs::path programFolder = fs::read_symlink("/proc/self/exe").parent_path();
-  ASSERT_EQ(programFolder.filename(), "CD: KESTU");
-  prefix_.MapDrive('d', programFolder.parent_path());
-  Start();
-
-  // The folder as the system reports the program's path, typed: the transfer is skipped.
-  std::string missing = "stale";
-  backend_.Type("Edit1", "d:\\CD: KESTU");
-  EXPECT_TRUE(Form().TransferFiles(missing));
-  EXPECT_EQ(missing, "");
-  EXPECT_TRUE(backend_.Dialogs().empty());
-  EXPECT_FALSE(fs::exists(programFolder / "merge"));
-
-  // Another folder is no match; its name is then refused, as it holds a colon.
-  Answer(mrOk);
-  backend_.Type("Edit1", "D:\\CD: Kestu2");
-  EXPECT_FALSE(Form().TransferFiles(missing));
-  ASSERT_EQ(backend_.Dialogs().size(), 1u);
-  EXPECT_EQ(backend_.Dialogs()[0].Request.Text,
-            WindowText("NOT_CREATED_MESSAGE", "D:\\CD: Kestu2",
-                       "The filename, directory name, or volume label syntax is incorrect."));
-  EXPECT_FALSE(fs::exists(programFolder / "merge"));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "tests/support/DiskSnapshot.h"
 
-#include <sys/stat.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <vector>
 
 #include "tests/support/TempPrefix.h"
@@ -11,11 +9,15 @@ namespace fs = std::filesystem;
 
 namespace testing_support {
 
-DiskSnapshot SnapshotOf(const fs::path& folder) {
+DiskSnapshot SnapshotOf(const fs::path& folder, const std::vector<fs::path>& leftOut) {
   DiskSnapshot snapshot;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
+    if (std::find(leftOut.begin(), leftOut.end(), it->path()) != leftOut.end()) {
+      it.disable_recursion_pending();
+      continue;
+    }
     const std::string name = it->path().lexically_relative(folder).string();
     if (it->is_symlink()) {
       snapshot[name] = "link to " + fs::read_symlink(it->path()).string();
@@ -28,22 +30,8 @@ DiskSnapshot SnapshotOf(const fs::path& folder) {
   return snapshot;
 }
 
-OwnerSnapshot OwnersOf(const fs::path& folder) {
-  OwnerSnapshot owners;
-  const auto add = [&owners](const std::string& name, const fs::path& path) {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) return;
-    char text[64];
-    std::snprintf(text, sizeof text, "uid %u gid %u mode %o", static_cast<unsigned>(status.st_uid),
-                  static_cast<unsigned>(status.st_gid), static_cast<unsigned>(status.st_mode));
-    owners[name] = text;
-  };
-  add(".", folder);
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
-       it.increment(error))
-    add(it->path().lexically_relative(folder).string(), it->path());
-  return owners;
+DiskSnapshot SnapshotOfTheMachine(const TempPrefix& prefix) {
+  return SnapshotOf(prefix.Machine(), prefix.SystemFolders());
 }
 
 std::vector<std::string> TemporariesIn(const DiskSnapshot& snapshot) {

@@ -12,11 +12,17 @@ namespace testing_support {
 // link's target, or a mark for a folder. Links are not followed. Two
 // snapshots that compare equal hold the same entries, byte for byte.
 using DiskSnapshot = std::map<std::string, std::string>;
-DiskSnapshot SnapshotOf(const std::filesystem::path& folder);
+DiskSnapshot SnapshotOf(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& leftOut = {});
+
+class TempPrefix;
+// Everything a test may have changed: the fixture's Machine(), its system
+// libraries left out.
+DiskSnapshot SnapshotOfTheMachine(const TempPrefix& prefix);
 
 // Who owns each entry below a folder, and the folder itself ("."), by its
 // path relative to it, and its mode: "uid U gid G mode M" (octal). Links are
-// not followed. With SnapshotOf, it tells a folder left as it was.
+// not followed. With SnapshotOf, it tells a folder left as it was. Linux only
+// (linux/DiskOwners.cpp).
 using OwnerSnapshot = std::map<std::string, std::string>;
 OwnerSnapshot OwnersOf(const std::filesystem::path& folder);
 

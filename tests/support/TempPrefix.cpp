@@ -4,34 +4,42 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/base/codepage.h"
 #include "platform/win32/prefix.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/WinePrefix.h"
 
 namespace fs = std::filesystem;
 
 namespace testing_support {
 
-TempPrefix::TempPrefix(PrefixLayout layout) {
+struct TempPrefix::Saved {
+  fs::path folder;
+  std::string prefix;
+  bool hadPrefix = false;
+  std::vector<std::unique_ptr<ScopedVariable>> homeVariables;
+};
+
+TempPrefix::TempPrefix(PrefixLayout layout) : saved_(std::make_unique<Saved>()) {
   std::string pattern = (fs::temp_directory_path() / "kestu-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   base_ = pattern;
-  savedFolder_ = fs::current_path();
+  saved_->folder = fs::current_path();
   if (const char* prefix = std::getenv("WINEPREFIX")) {
-    hadPrefix_ = true;
-    savedPrefix_ = prefix;
+    saved_->hadPrefix = true;
+    saved_->prefix = prefix;
   }
   ::setenv("WINEPREFIX", Root().c_str(), 1);
   fs::create_directories(Home());
   for (const auto& [name, value] : {std::pair{"HOME", Home()}, std::pair{"XDG_DATA_HOME", DataHome()},
                                     std::pair{"XDG_CONFIG_HOME", ConfigHome()}})
-    homeVariables_.push_back(std::make_unique<ScopedVariable>(name, value.c_str()));
-  homeVariables_.push_back(std::make_unique<ScopedVariable>("WINEDLLOVERRIDES", nullptr));
+    saved_->homeVariables.push_back(std::make_unique<ScopedVariable>(name, value.c_str()));
+  saved_->homeVariables.push_back(std::make_unique<ScopedVariable>("WINEDLLOVERRIDES", nullptr));
   if (layout == PrefixLayout::Wine) MakeWinePrefix(Root());
   win32::Prefix::Current();  // lays a minimal prefix out where there is none
   Enter(DriveC());
@@ -39,12 +47,13 @@ TempPrefix::TempPrefix(PrefixLayout layout) {
 
 TempPrefix::~TempPrefix() {
   std::error_code ignored;
-  fs::current_path(savedFolder_, ignored);
-  if (hadPrefix_)
-    ::setenv("WINEPREFIX", savedPrefix_.c_str(), 1);
+  fs::current_path(saved_->folder, ignored);
+  if (saved_->hadPrefix)
+    ::setenv("WINEPREFIX", saved_->prefix.c_str(), 1);
   else
     ::unsetenv("WINEPREFIX");
-  while (!homeVariables_.empty()) homeVariables_.pop_back();  // put back in the reverse order
+  // put back in the reverse order
+  while (!saved_->homeVariables.empty()) saved_->homeVariables.pop_back();
   // Read-only entries would stop the removal of their folder's contents for a non-root user.
   for (auto it = fs::recursive_directory_iterator(base_, ignored); it != fs::recursive_directory_iterator();
        it.increment(ignored)) {
@@ -53,6 +62,18 @@ TempPrefix::~TempPrefix() {
   }
   fs::remove_all(base_, ignored);
 }
+
+fs::path TempPrefix::Root() const { return base_ / "prefix"; }
+fs::path TempPrefix::DriveC() const { return Root() / "drive_c"; }
+fs::path TempPrefix::Home() const { return base_ / "home"; }
+fs::path TempPrefix::DataHome() const { return Home() / ".local/share"; }
+fs::path TempPrefix::ConfigHome() const { return Home() / ".config"; }
+
+// The layer resolves every letter through the prefix's dosdevices folder.
+bool TempPrefix::DriveMappingsResolve(std::string& /*whyNot*/) { return true; }
+
+// The layer refuses a read-only file to everyone, root too.
+bool TempPrefix::ReadOnlyRefusesCopies(std::string& /*whyNot*/) { return true; }
 
 fs::path TempPrefix::MapDrive(char letter, const fs::path& hostFolder) const {
   fs::create_directories(hostFolder);
@@ -83,21 +104,45 @@ void TempPrefix::SetWindowsDirectory(std::string_view windowsDirectory) const {
             "\"SystemRoot\"=\"" + escaped + "\"\n");
 }
 
+void TempPrefix::SetShellFolders(const std::optional<std::vector<RegistryValue>>& values) const {
+  std::string hive = "WINE REGISTRY Version 2\n\n";
+  const auto quoted = [](const std::string& text) {
+    std::string escaped = "\"";
+    for (char c : text) {
+      if (c == '\\' || c == '"') escaped += '\\';
+      escaped += c;
+    }
+    return escaped + "\"";
+  };
+  if (values) {
+    hive += "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 0\n";
+    for (const RegistryValue& value : *values) {
+      hive += quoted(value.name) + "=";
+      switch (value.type) {
+        case RegistryValue::Type::String: hive += quoted(value.text); break;
+        case RegistryValue::Type::ExpandString: hive += "str(2):" + quoted(value.text); break;
+        case RegistryValue::Type::Number: {
+          char number[16];
+          std::snprintf(number, sizeof number, "dword:%08lx", value.number);
+          hive += number;
+          break;
+        }
+      }
+      hive += "\n";
+    }
+  }
+  WriteFile(Root() / "user.reg", hive);
+}
+
+fs::path TempPrefix::Machine() const { return base_; }
+
+// The layer's prefix holds no system libraries.
+std::vector<fs::path> TempPrefix::SystemFolders() const { return {}; }
+
+// Every server's shares are folders of the prefix's dosdevices/unc.
+bool TempPrefix::SharesMap(std::string& /*whyNot*/) { return true; }
+
 void TempPrefix::Enter(const fs::path& hostFolder) const { fs::current_path(hostFolder); }
-
-void WriteFile(const fs::path& path, std::string_view content) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 bool GiveToAnotherUser(const fs::path& folder, std::string& whyNot) {
   if (::geteuid() != 0) {
@@ -130,6 +175,14 @@ std::string OwnerNameOf(const fs::path& path) {
   const std::string number = "uid " + std::to_string(status.st_uid);
   const struct passwd* user = ::getpwuid(status.st_uid);
   return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
+}
+
+void RemoveWhole(const fs::path& path) { fs::remove_all(path); }
+
+bool RunsUnderWine() { return false; }
+
+std::size_t OpenHandles() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
 }
 
 void MakeReadOnly(const fs::path& path) {

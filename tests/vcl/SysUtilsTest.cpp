@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/vcl/SysUtils.h"
+#include "tests/support/SystemMessages.h"
 #include "tests/vcl/TemporaryPrefix.h"
 
 namespace testing_vcl {
@@ -16,7 +16,7 @@ using vcl::SysErrorMessage;
 namespace fs = std::filesystem;
 
 TEST_F(TemporaryPrefixTest, FileExistsOnlyForAnEntryThatIsNotAFolder) {
-  std::ofstream(driveC_ / "read_me.txt") << "text";
+  testing_support::WriteFile(driveC_ / "read_me.txt", "text");
   fs::create_directories(driveC_ / "Kestu" / "calendar.dat");
 
   struct Row {
@@ -42,8 +42,10 @@ TEST_F(TemporaryPrefixTest, FileExistsOnlyForAnEntryThatIsNotAFolder) {
 }
 
 TEST(SysErrorMessage, SystemTextWithoutItsLineEnd) {
-  EXPECT_EQ(SysErrorMessage(ERROR_FILE_NOT_FOUND), "The system cannot find the file specified.");
-  EXPECT_EQ(SysErrorMessage(ERROR_ACCESS_DENIED), "Access is denied.");
+  for (const auto& row : testing_support::kSystemMessages) {
+    SCOPED_TRACE(row.code);
+    EXPECT_EQ(SysErrorMessage(row.code), testing_support::SystemText(row.code));
+  }
   EXPECT_EQ(SysErrorMessage(0xDEAD), "") << "a code the system has no text for";
 }
 

@@ -1,13 +1,13 @@
 // Text-file output: the bytes written, and EInOutError with the system's code.
-#include <fcntl.h>
+// What only our Linux layer has (devices, symbolic links, descriptors handed
+// to programs) is tested in linux/TextFilesLinuxTest.cpp.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "platform/vcl/TextFiles.h"
+#include "platform/windows_api.h"
 #include "tests/vcl/TemporaryPrefix.h"
 
 namespace testing_vcl {
@@ -19,13 +19,10 @@ using vcl::TextFile;
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::size_t OpenDescriptors() {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), {}));
+// A name in capitals, as the system maps it.
+std::string Upper(std::string name) {
+  CharUpperBuffA(name.data(), static_cast<DWORD>(name.size()));
+  return name;
 }
 
 using TextFileTest = TemporaryPrefixTest;
@@ -40,39 +37,47 @@ TEST_F(TextFileTest, WritesTheLineWithCarriageReturnAndLineFeedAndNothingElse) {
     batch.CloseFile();
     EXPECT_FALSE(batch.IsOpen());
   }
-  EXPECT_EQ(Contents(driveC_ / "Kestu" / "Merge.bat"), line + "\r\n");
+  EXPECT_EQ(testing_support::ReadFile(driveC_ / "Kestu" / "Merge.bat"), line + "\r\n");
 }
 
 TEST_F(TextFileTest, RewriteEmptiesAnExistingFileFoundInAnyLetterCase) {
-  std::ofstream(driveC_ / "MERGE.BAT") << "a much longer line from an earlier run\r\nsecond\r\n";
+  testing_support::WriteFile(driveC_ / "MERGE.BAT", "a much longer line from an earlier run\r\nsecond\r\n");
   TextFile batch("C:\\merge.bat");
   batch.Rewrite();
   batch.Writeln("x\xE9");  // ANSI bytes go out unchanged
   batch.CloseFile();
-  EXPECT_EQ(Contents(driveC_ / "MERGE.BAT"), "x\xE9\r\n");
-  EXPECT_FALSE(fs::exists(driveC_ / "merge.bat")) << "the existing file is reused, not a twin";
+  EXPECT_EQ(testing_support::ReadFile(driveC_ / "MERGE.BAT"), "x\xE9\r\n");
+  std::vector<std::string> named;
+  for (const auto& entry : fs::directory_iterator(driveC_))
+    if (Upper(entry.path().filename().string()) == "MERGE.BAT")
+      named.push_back(entry.path().filename().string());
+  EXPECT_EQ(named, std::vector<std::string>{"MERGE.BAT"}) << "the existing file is reused, not a twin";
 }
 
 TEST_F(TextFileTest, RewriteFailureRaisesTheSystemsCodeAndLeavesNothingOpen) {
   fs::create_directories(driveC_ / "Folder.bat");
-  std::ofstream(driveC_ / "ReadOnly.bat") << "kept";
-  fs::permissions(driveC_ / "ReadOnly.bat", fs::perms::owner_read | fs::perms::group_read |
-                                                fs::perms::others_read);
+  testing_support::WriteFile(driveC_ / "ReadOnly.bat", "kept");
+  testing_support::MakeReadOnly(driveC_ / "ReadOnly.bat");
   struct Row {
     const char* name;
     const char* fileName;
     DWORD code;
     const char* message;
   };
+  // Wine gives a name on a drive it does not have ERROR_FILE_NOT_FOUND where
+  // Windows, and our layer, give ERROR_PATH_NOT_FOUND.
+  const Row unmappedDrive = testing_support::RunsUnderWine()
+                                ? Row{"unmapped drive, under Wine", "Q:\\Merge.bat", 2, "File not found"}
+                                : Row{"unmapped drive", "Q:\\Merge.bat", 3, "Invalid filename"};
   const Row rows[] = {
       {"read-only file, refused also for root", "C:\\ReadOnly.bat", 5, "File access denied"},
       {"a folder of that name", "C:\\Folder.bat", 5, "File access denied"},
       {"missing folder", "C:\\Nowhere\\Merge.bat", 3, "Invalid filename"},
-      {"unmapped drive", "Q:\\Merge.bat", 3, "Invalid filename"},
+      unmappedDrive,
       {"invalid character in the name", "C:\\Mer<ge.bat", 123, "I/O error 123"},
       {"drive root", "C:\\", 5, "File access denied"},
   };
-  const std::size_t descriptorsBefore = OpenDescriptors();
+  const std::size_t handlesBefore = testing_support::OpenHandles();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     TextFile batch(row.fileName);
@@ -85,84 +90,22 @@ TEST_F(TextFileTest, RewriteFailureRaisesTheSystemsCodeAndLeavesNothingOpen) {
     }
     EXPECT_FALSE(batch.IsOpen());
   }
-  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
-  EXPECT_EQ(Contents(driveC_ / "ReadOnly.bat"), "kept");
-}
-
-// A failed write leaves the file to be closed on the way out.
-TEST_F(TextFileTest, FailedWriteRaisesAndTheFileIsStillClosed) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this host";
-  const std::size_t descriptorsBefore = OpenDescriptors();
-  try {
-    TextFile full("Z:\\dev\\full");
-    full.Rewrite();
-    EXPECT_EQ(OpenDescriptors(), descriptorsBefore + 1);
-    full.Writeln("xcopy/y/I a:\\*.dat C:\\Kestu\\merge");
-    ADD_FAILURE() << "the write succeeded";
-  } catch (const EInOutError& error) {
-    EXPECT_EQ(error.ErrorCode, ERROR_DISK_FULL);
-    EXPECT_EQ(error.Message(), "I/O error 112");
-  }
-  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+  EXPECT_EQ(testing_support::OpenHandles(), handlesBefore);
+  EXPECT_EQ(testing_support::ReadFile(driveC_ / "ReadOnly.bat"), "kept");
 }
 
 TEST_F(TextFileTest, TheNameHoldsTheOldFileUntilTheNewOneIsClosed) {
   const fs::path folder = driveC_ / "Kestu";
   fs::create_directories(folder);
-  std::ofstream(folder / "Merge.bat") << "the old line\r\n";
+  testing_support::WriteFile(folder / "Merge.bat", "the old line\r\n");
   {
     TextFile batch("C:\\Kestu\\Merge.bat");
     batch.Rewrite();
     batch.Writeln("xcopy/y/I a:\\*.dat C:\\Kestu\\merge");
-    EXPECT_EQ(Contents(folder / "Merge.bat"), "the old line\r\n");
-    // Its descriptors are not handed to any program started meanwhile.
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      const auto target = fs::read_symlink(entry.path(), error).string();
-      if (error || target.find(fs::canonical(folder).string()) != 0) continue;
-      EXPECT_NE(::fcntl(std::stoi(entry.path().filename()), F_GETFD) & FD_CLOEXEC, 0) << target;
-    }
+    EXPECT_EQ(testing_support::ReadFile(folder / "Merge.bat"), "the old line\r\n");
   }  // never closed: given up
-  EXPECT_EQ(Contents(folder / "Merge.bat"), "the old line\r\n");
+  EXPECT_EQ(testing_support::ReadFile(folder / "Merge.bat"), "the old line\r\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing left beside it";
-}
-
-TEST_F(TextFileTest, ALinkOfThatNameIsReplacedNeverWrittenThrough) {
-  fs::create_directories(driveC_ / "elsewhere");
-  std::ofstream(driveC_ / "elsewhere" / "notes.txt") << "precious";
-  std::ofstream(driveC_ / "elsewhere" / "locked.txt") << "locked";
-  fs::permissions(driveC_ / "elsewhere" / "locked.txt", fs::perms::owner_read | fs::perms::group_read);
-  struct Row {
-    const char* name;
-    fs::path target;
-    const char* error;  // nullptr: replaced
-  };
-  const Row rows[] = {
-      {"a link to a file", driveC_ / "elsewhere" / "notes.txt", nullptr},
-      {"a link to nowhere", driveC_ / "elsewhere" / "missing.txt", nullptr},
-      {"a link to a read-only file", driveC_ / "elsewhere" / "locked.txt", "File access denied"},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    fs::remove(driveC_ / "Link.bat");
-    fs::create_symlink(row.target, driveC_ / "Link.bat");
-    TextFile batch("C:\\Link.bat");
-    try {
-      batch.Rewrite();
-      batch.Writeln("new");
-      batch.CloseFile();
-      EXPECT_EQ(row.error, nullptr);
-      EXPECT_FALSE(fs::is_symlink(driveC_ / "Link.bat"));
-      EXPECT_EQ(Contents(driveC_ / "Link.bat"), "new\r\n");
-    } catch (const EInOutError& error) {
-      ASSERT_NE(row.error, nullptr) << error.Message();
-      EXPECT_EQ(error.Message(), row.error);
-      EXPECT_TRUE(fs::is_symlink(driveC_ / "Link.bat"));
-    }
-  }
-  EXPECT_EQ(Contents(driveC_ / "elsewhere" / "notes.txt"), "precious");
-  EXPECT_FALSE(fs::exists(driveC_ / "elsewhere" / "missing.txt"));
-  EXPECT_EQ(Contents(driveC_ / "elsewhere" / "locked.txt"), "locked");
 }
 
 TEST(TextFile, UsingAFileThatIsNotOpenRaises) {

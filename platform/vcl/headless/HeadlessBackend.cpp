@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/vcl/headless/SystemBeepCapture.h"
+
 namespace vcl::headless {
 
 namespace {
@@ -146,8 +148,8 @@ struct HeadlessBackend::LivePeers {
   std::shared_ptr<PeerTable> table = std::make_shared<PeerTable>();
 };
 
-HeadlessBackend::HeadlessBackend() : livePeers_(std::make_unique<LivePeers>()) {}
-HeadlessBackend::~HeadlessBackend() = default;
+HeadlessBackend::HeadlessBackend() : livePeers_(std::make_unique<LivePeers>()) { CaptureSystemBeeps(*this); }
+HeadlessBackend::~HeadlessBackend() { EndSystemBeepCapture(*this); }
 
 void HeadlessBackend::QueueAnswer(ModalResult answer) { answers_.push_back(answer); }
 
