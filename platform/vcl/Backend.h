@@ -8,13 +8,17 @@
 // can throw back into the backend.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/Graphics.h"
 
 namespace vcl {
+
+class AccessibleTree;
 
 struct Bounds {
   int Left = 0;
@@ -27,6 +31,8 @@ struct Bounds {
 class ControlEvents {
  public:
   virtual ~ControlEvents() = default;
+  // The control has the keyboard focus now; the one that had it has lost it.
+  virtual void FocusEntered() {}
 };
 
 class ButtonEvents : public ControlEvents {
@@ -42,6 +48,10 @@ class EditEvents : public ControlEvents {
 class FormEvents : public ControlEvents {
  public:
   virtual void CloseRequested() = 0;  // close box or the system menu's Close
+  // The form became the active window, or stopped being it. Reported when
+  // the window really has the focus, not when it was asked to take it.
+  virtual void Activated() {}
+  virtual void Deactivated() {}
 };
 
 // Peers. Every setter has a neutral default so that a backend implements what it shows.
@@ -54,6 +64,9 @@ class ControlPeer {
   virtual void SetFont(const TFont&) {}
   virtual void SetColor(TColor) {}
   virtual void SetTabOrder(int) {}
+  // Where the control is on the screen, for an assistive technology; empty
+  // where the backend cannot tell.
+  virtual std::optional<Bounds> ScreenBounds() const { return std::nullopt; }
 };
 
 // A control that holds others (the form, a group box).
@@ -108,6 +121,23 @@ struct DialogButton {
   ModalResult Result = ModalResult::None;
 };
 
+// Where a dialog's parts are on the screen.
+struct DialogPlacement {
+  Bounds Window;
+  Bounds Text;
+  std::vector<Bounds> Buttons;  // in the order of the request's buttons
+};
+
+// Reports from a modal dialog while it is shown. None of them throws.
+class DialogEvents {
+ public:
+  virtual ~DialogEvents() = default;
+  virtual void Placed(const DialogPlacement&) {}
+  virtual void Activated() {}
+  virtual void Deactivated() {}
+  virtual void ButtonFocused(std::size_t /*index*/) {}
+};
+
 struct DialogRequest {
   DialogKind Kind = DialogKind::Information;
   std::string Title;
@@ -116,6 +146,7 @@ struct DialogRequest {
   ModalResult DefaultResult = ModalResult::None;  // the button Return presses
   ModalResult CancelResult = ModalResult::None;   // the button Escape presses
   // Closing the dialog by its title bar gives ModalResult::Cancel.
+  DialogEvents* Events = nullptr;  // where a backend reports what happens to the dialog
 };
 
 class Backend {
@@ -133,6 +164,9 @@ class Backend {
   // Shows a modal dialog, all the program's windows disabled meanwhile, and
   // returns the button pressed.
   virtual ModalResult ShowDialog(const DialogRequest& request) = 0;
+  // Ends the modal dialog shown now with that result, as pressing its button
+  // would. Called from the dialog's own loop only (a screen reader's request).
+  virtual void EndDialog(ModalResult) {}
 
   // The message loop: processes input until Quit; returns then.
   virtual void RunMessageLoop() = 0;
@@ -144,6 +178,14 @@ class Backend {
   // The application's title and icon, for its task-bar entry.
   virtual void SetApplicationTitle(const std::string&) {}
   virtual void SetApplicationIcon(const struct IconImage&) {}
+
+  // The application's accessible tree, which lives until the application
+  // object ends. A backend that exposes it to assistive technologies keeps it
+  // and runs its pending requests (AccessibleRequests::RunPending) from its
+  // message loops, never from Repaint; one whose native windows speak for
+  // themselves ignores it.
+  virtual void AttachAccessibility(AccessibleTree&) {}
+  virtual void DetachAccessibility() {}
 };
 
 }  // namespace vcl

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/Graphics.h"
 
@@ -33,6 +34,9 @@ class TComponent : public TObject {
 class TControl : public TComponent {
  public:
   TControl(TForm& owner, std::string name) : TComponent(std::move(name)), owner_(owner) {}
+  ~TControl() override;
+  TControl(const TControl&) = delete;
+  TControl& operator=(const TControl&) = delete;
 
   TForm& Owner() const { return owner_; }
 
@@ -49,14 +53,25 @@ class TControl : public TComponent {
   int TabOrder() const { return tabOrder_; }
   void SetTabOrder(int tabOrder);
 
+  // The control's object in the application's accessible tree.
+  AccessibleId AccessibleObject() const { return accessible_; }
+
  protected:
   // Called once the derived control has its peer: pushes the whole state.
   void Attach(ControlPeer& peer);
   ControlPeer* Peer() const { return peer_; }
+  // Makes the control's accessible object under parent's (kNoAccessible: apart,
+  // as a form is until it is first shown) with the state it has now.
+  void MakeAccessible(AccessibleTree& tree, AccessibleRole role, AccessibleId parent);
+  AccessibleTree& Accessibility() const { return *tree_; }
+  // What the backend reports for each control: the focus is its now.
+  void ReportFocus();
 
  private:
   TForm& owner_;
   ControlPeer* peer_ = nullptr;
+  AccessibleTree* tree_ = nullptr;
+  AccessibleId accessible_ = kNoAccessible;
   bool enabled_ = true;
   bool visible_ = true;
   TFont font_;
@@ -74,7 +89,7 @@ class TWinControl : public TControl {
 
 class TButton : public TControl, private ButtonEvents {
  public:
-  TButton(TForm& owner, std::string name, ContainerPeer& parent, Backend& backend);
+  TButton(TForm& owner, std::string name, TWinControl& parent, Backend& backend);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -85,13 +100,14 @@ class TButton : public TControl, private ButtonEvents {
 
  private:
   void Clicked() override;
+  void FocusEntered() override { ReportFocus(); }
   std::unique_ptr<ButtonPeer> peer_;
   std::string caption_;
 };
 
 class TGroupBox : public TWinControl {
  public:
-  TGroupBox(TForm& owner, std::string name, ContainerPeer& parent, Backend& backend);
+  TGroupBox(TForm& owner, std::string name, TWinControl& parent, Backend& backend);
 
   const std::string& Caption() const { return caption_; }
   void SetCaption(const std::string& caption);
@@ -104,7 +120,7 @@ class TGroupBox : public TWinControl {
 
 class TEdit : public TControl, private EditEvents {
  public:
-  TEdit(TForm& owner, std::string name, ContainerPeer& parent, Backend& backend);
+  TEdit(TForm& owner, std::string name, TWinControl& parent, Backend& backend);
 
   const std::string& Text() const { return text_; }
   void SetText(const std::string& text);
@@ -115,6 +131,7 @@ class TEdit : public TControl, private EditEvents {
 
  private:
   void TextEdited(const std::string& text) override;
+  void FocusEntered() override { ReportFocus(); }
   std::unique_ptr<EditPeer> peer_;
   std::string text_;
   bool readOnly_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/vcl/Forms.h"
 
@@ -66,7 +67,7 @@ ModalResult MessageDlg(const std::string& message, TMsgDlgType type,
       break;
     }
   }
-  return Application->GetBackend().ShowDialog(request);
+  return Application->ShowModalDialog(std::move(request));
 }
 
 }  // namespace vcl

@@ -20,12 +20,17 @@ TForm::TForm(TApplication& application, const FormDescription& description)
       application_(application),
       description_(description) {
   peer_ = application.GetBackend().CreateForm(Name(), *this);
+  // Apart from the tree until it is first shown, so that what it is built
+  // from is announced at once.
+  MakeAccessible(application.Accessibility(), AccessibleRole::Frame, kNoAccessible);
   // A form stays hidden until it is shown.
   SetVisible(false);
   Attach(*peer_);
 }
 
 TForm::~TForm() {
+  // The window leaves the accessible tree at once, not control by control.
+  Accessibility().Remove(AccessibleObject());
   // Children before their parents: the table lists parents first.
   while (!components_.empty()) components_.pop_back();
 }
@@ -33,6 +38,7 @@ TForm::~TForm() {
 void TForm::SetCaption(const std::string& caption) {
   caption_ = caption;
   peer_->SetCaption(caption);
+  Accessibility().SetName(AccessibleObject(), caption);
 }
 
 void TForm::Close() {
@@ -44,7 +50,13 @@ void TForm::Close() {
 
 void TForm::Repaint() { peer_->Repaint(); }
 
+// The window is in the tree before the backend shows it, so that the
+// activation and focus the backend reports find it.
 void TForm::Show() {
+  AccessibleTree& tree = Accessibility();
+  tree.Attach(AccessibleObject(), tree.Root());
+  tree.SetState(AccessibleObject(), AccessibleState::Visible, true);
+  tree.WindowShown(AccessibleObject());
   peer_->Show();
   SetVisible(true);
 }
@@ -53,6 +65,10 @@ void TForm::Hide() {
   peer_->Hide();
   SetVisible(false);
 }
+
+void TForm::Activated() { Accessibility().WindowActivated(AccessibleObject()); }
+
+void TForm::Deactivated() { Accessibility().WindowDeactivated(AccessibleObject()); }
 
 void TForm::CloseRequested() {
   application_.HandleEvent([this] { Close(); });
@@ -91,13 +107,12 @@ void TForm::Load() {
   };
 
   for (const ComponentDescription& component : form.Components) {
-    ContainerPeer* parent = &ContainerPeerRef();
+    TWinControl* parent = this;
     if (!component.Parent.empty()) {
-      auto* container = FindComponent<TWinControl>(component.Parent);
-      if (!container)
+      parent = FindComponent<TWinControl>(component.Parent);
+      if (!parent)
         throw Exception("Parent " + Quoted(component.Parent) + " of " + Quoted(component.Name) +
                         " is not a container described before it");
-      parent = &container->ContainerPeerRef();
     }
     const std::string name(component.Name);
     const std::string caption(component.Caption);
@@ -152,6 +167,8 @@ TApplication::TApplication(Backend& backend) : backend_(backend) {
   DWORD length = GetModuleFileNameA(nullptr, moduleFileName.data(), MAX_PATH);
   title_ = DefaultApplicationTitle(std::string_view(moduleFileName.data(), length < MAX_PATH ? length : 0));
   backend_.SetApplicationTitle(title_);
+  accessibility_.SetName(accessibility_.Root(), title_);
+  backend_.AttachAccessibility(accessibility_);
   if (const IconImage* icon = FindIcon("MAINICON")) backend_.SetApplicationIcon(*icon);
 
   RouteSystemBeeps(&backend);
@@ -159,6 +176,7 @@ TApplication::TApplication(Backend& backend) : backend_(backend) {
 
 TApplication::~TApplication() {
   DestroyForms();
+  backend_.DetachAccessibility();
   RouteSystemBeeps(nullptr);
   if (Application == this) Application = nullptr;
 }
@@ -225,7 +243,13 @@ void TApplication::ShowMessageBox(DialogKind kind, const std::string& text) {
   request.Buttons = {{"OK", ModalResult::Ok}};
   request.DefaultResult = ModalResult::Ok;
   request.CancelResult = ModalResult::Ok;
-  backend_.ShowDialog(request);
+  ShowModalDialog(std::move(request));
+}
+
+ModalResult TApplication::ShowModalDialog(DialogRequest request) {
+  AccessibleDialog dialog(accessibility_, backend_, request);
+  request.Events = &dialog;
+  return backend_.ShowDialog(request);
 }
 
 void TApplication::DestroyForms() {

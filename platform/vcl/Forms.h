@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Backend.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Graphics.h"
@@ -93,6 +94,9 @@ class TForm : public TWinControl, private FormEvents {
 
  private:
   void CloseRequested() override;
+  void Activated() override;
+  void Deactivated() override;
+  void FocusEntered() override { ReportFocus(); }
   TApplication& application_;
   const FormDescription& description_;
   std::unique_ptr<FormPeer> peer_;
@@ -142,10 +146,18 @@ class TApplication : public TObject {
 
   // A modal box with the application's title and one OK button.
   void ShowMessageBox(DialogKind kind, const std::string& text);
+  // Shows a modal dialog through the backend, with its part of the accessible
+  // tree for as long as it is shown; returns the button pressed.
+  ModalResult ShowModalDialog(DialogRequest request);
+
+  // What a screen reader is told of the application's windows.
+  AccessibleTree& Accessibility() { return accessibility_; }
 
  private:
   void AdoptForm(std::unique_ptr<TForm> form);
   Backend& backend_;
+  // Outlives the forms, whose controls take their objects out of it.
+  AccessibleTree accessibility_;
   std::vector<std::unique_ptr<TForm>> forms_;
   TForm* mainForm_ = nullptr;
   std::string title_;

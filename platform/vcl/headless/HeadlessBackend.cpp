@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/vcl/headless/SystemBeepCapture.h"
+#include "platform/vcl/TabOrder.h"
 
 namespace vcl::headless {
 
@@ -16,12 +17,18 @@ struct Entry {
   ButtonEvents* button = nullptr;
   EditEvents* edit = nullptr;
   FormEvents* formEvents = nullptr;
+  std::size_t creationIndex = 0;
 };
 
 // The live peers by name. Peers share it, so that a peer outliving the
 // backend still unregisters safely.
 struct PeerTable {
   std::map<std::string, Entry*> peers;
+  std::size_t created = 0;
+  std::function<void(const std::string& form)> formShown;
+  std::function<void(const std::string& form)> formDestroyed;
+  std::function<void(RepaintRecord&)> repainted;
+  std::function<void()> afterRepaint;
 
   Entry& Find(const std::string& name) {
     auto found = peers.find(name);
@@ -48,6 +55,7 @@ class Peer : public Interface, public EntryHolder {
     } else {
       entry.form = entry.state.Name;
     }
+    entry.creationIndex = table_->created++;
     table_->peers.insert_or_assign(entry.state.Name, &entry);
   }
   ~Peer() override {
@@ -105,6 +113,9 @@ class HeadlessForm : public Peer<FormPeer> {
       : Peer(std::move(table), name, "Form", nullptr), repaints_(repaints) {
     entry.formEvents = &events;
   }
+  ~HeadlessForm() override {
+    if (table_->formDestroyed) table_->formDestroyed(entry.state.Name);
+  }
   void SetCaption(const std::string& caption) override { entry.state.Text = caption; }
   void SetClientSize(int width, int height) override {
     entry.state.ClientWidth = width;
@@ -116,6 +127,7 @@ class HeadlessForm : public Peer<FormPeer> {
   void Show() override {
     entry.state.Shown = true;
     entry.state.Visible = true;
+    if (table_->formShown) table_->formShown(entry.state.Name);
   }
   void Hide() override { entry.state.Visible = false; }
   void Repaint() override {
@@ -123,7 +135,9 @@ class HeadlessForm : public Peer<FormPeer> {
     record.Form = entry.state.Name;
     for (const auto& [name, peer] : table_->peers)
       if (peer->form == entry.state.Name) record.Texts[name] = peer->state.Text;
+    if (table_->repainted) table_->repainted(record);
     repaints_.push_back(std::move(record));
+    if (table_->afterRepaint) table_->afterRepaint();
   }
 
  private:
@@ -142,16 +156,62 @@ std::string Unreachable(PeerTable& table, const Entry& control) {
   return {};
 }
 
+// What the tab order walk asks of a peer.
+struct TabStop {
+  Entry* entry;
+  const TabStop* parent = nullptr;
+  const TabStop* Parent() const { return parent; }
+  int TabOrder() const { return entry->state.TabOrder; }
+  std::size_t CreationIndex() const { return entry->creationIndex; }
+};
+
+// The first control of the form in tab order that can take the focus.
+Entry* FirstFocusable(PeerTable& table, const std::string& formName) {
+  std::vector<TabStop> stops;
+  for (const auto& [name, entry] : table.peers)
+    if (entry->form == formName) stops.push_back({entry});
+  for (TabStop& stop : stops)
+    for (const TabStop& other : stops)
+      if (other.entry->state.Name == stop.entry->state.Parent) stop.parent = &other;
+  std::vector<TabStop*> pointers;
+  for (TabStop& stop : stops) pointers.push_back(&stop);
+  for (TabStop* stop : LeavesInTabOrder(pointers, [](const TabStop& stop) {
+         return stop.entry->state.Kind == "GroupBox";
+       })) {
+    Entry* entry = stop->entry;
+    if ((entry->button || entry->edit) && Unreachable(table, *entry).empty()) return entry;
+  }
+  return nullptr;
+}
+
+ControlEvents* FocusTarget(Entry& entry) {
+  if (entry.button) return entry.button;
+  return entry.edit;
+}
+
 }  // namespace
 
 struct HeadlessBackend::LivePeers {
   std::shared_ptr<PeerTable> table = std::make_shared<PeerTable>();
 };
 
-HeadlessBackend::HeadlessBackend() : livePeers_(std::make_unique<LivePeers>()) { CaptureSystemBeeps(*this); }
+HeadlessBackend::HeadlessBackend() : livePeers_(std::make_unique<LivePeers>()) {
+  livePeers_->table->formShown = [this](const std::string& form) { FormShown(form); };
+  livePeers_->table->formDestroyed = [this](const std::string& form) {
+    if (activeForm_ == form) activeForm_.clear();
+    lastFocus_.erase(form);
+  };
+  livePeers_->table->repainted = [this](RepaintRecord& record) { record.Accessible = AccessibleSnapshot(); };
+  livePeers_->table->afterRepaint = [this] {
+    if (repaintHook_) repaintHook_();
+  };
+  CaptureSystemBeeps(*this);
+}
 HeadlessBackend::~HeadlessBackend() { EndSystemBeepCapture(*this); }
 
 void HeadlessBackend::QueueAnswer(ModalResult answer) { answers_.push_back(answer); }
+
+void HeadlessBackend::QueueAnswer(std::function<void()> whileShown) { answers_.push_back(std::move(whileShown)); }
 
 void HeadlessBackend::SetUnexpectedDialogHandler(std::function<void(const DialogRequest&)> handler) {
   unexpectedDialog_ = std::move(handler);
@@ -164,6 +224,7 @@ void HeadlessBackend::Click(const std::string& buttonName) {
     ignored_.push_back("Click " + buttonName + ": " + why);
     return;
   }
+  Focus(buttonName);
   entry.button->Clicked();
 }
 
@@ -176,8 +237,63 @@ void HeadlessBackend::Type(const std::string& editName, const std::string& text)
     ignored_.push_back("Type " + editName + ": " + why);
     return;
   }
+  Focus(editName);
   entry.state.Text = text;
   entry.edit->TextEdited(text);
+}
+
+void HeadlessBackend::Focus(const std::string& controlName) {
+  Entry& entry = livePeers_->table->Find(controlName);
+  ControlEvents* target = FocusTarget(entry);
+  if (!target) throw std::invalid_argument(controlName + " cannot take the focus");
+  if (lastFocus_[entry.form] == controlName && activeForm_ == entry.form) return;
+  lastFocus_[entry.form] = controlName;
+  if (activeForm_ == entry.form) target->FocusEntered();
+}
+
+void HeadlessBackend::FormShown(const std::string& formName) {
+  if (activeForm_ == formName) return;
+  ActivateForm(formName);
+}
+
+// The form becomes active and its focus goes back where it was, else to the first control.
+void HeadlessBackend::ActivateForm(const std::string& formName) {
+  DeactivateForm();
+  PeerTable& table = *livePeers_->table;
+  if (!table.peers.count(formName)) return;
+  activeForm_ = formName;
+  table.Find(formName).formEvents->Activated();
+  Entry* focus = nullptr;
+  if (auto last = lastFocus_.find(formName); last != lastFocus_.end() && table.peers.count(last->second))
+    focus = &table.Find(last->second);
+  if (!focus || !Unreachable(table, *focus).empty()) focus = FirstFocusable(table, formName);
+  if (!focus) return;
+  lastFocus_[formName] = focus->state.Name;
+  FocusTarget(*focus)->FocusEntered();
+}
+
+void HeadlessBackend::DeactivateForm() {
+  if (activeForm_.empty()) return;
+  const std::string form = std::exchange(activeForm_, {});
+  if (livePeers_->table->peers.count(form)) livePeers_->table->Find(form).formEvents->Deactivated();
+}
+
+void HeadlessBackend::AttachAccessibility(AccessibleTree& tree) {
+  tree_ = &tree;
+  tree.SetListener([this](const AccessibleTree& source, const AccessibleEvent& event) {
+    accessibleEvents_.push_back(source.Describe(event));
+  });
+}
+
+void HeadlessBackend::DetachAccessibility() {
+  if (tree_) tree_->SetListener({});
+  tree_ = nullptr;
+}
+
+std::string HeadlessBackend::AccessibleSnapshot() const { return tree_ ? tree_->Snapshot() : std::string(); }
+
+void HeadlessBackend::RunAccessibleRequests() {
+  if (tree_) tree_->Requests().RunPending();
 }
 
 void HeadlessBackend::CloseBox(const std::string& formName) {
@@ -216,15 +332,42 @@ std::unique_ptr<EditPeer> HeadlessBackend::CreateEdit(ContainerPeer& parent, con
   return std::make_unique<HeadlessEdit>(livePeers_->table, name, parent, events);
 }
 
+// The dialog takes the activation and puts the focus on its default button;
+// closed, it gives both back to the form that had them.
 ModalResult HeadlessBackend::ShowDialog(const DialogRequest& request) {
+  const std::string owner = activeForm_;
+  DeactivateForm();
+  if (request.Events) {
+    request.Events->Activated();
+    for (std::size_t i = 0; i < request.Buttons.size(); ++i)
+      if (request.Buttons[i].Result == request.DefaultResult) request.Events->ButtonFocused(i);
+  }
+  const std::size_t record = dialogs_.size();
+  dialogs_.push_back({request, ModalResult::Cancel, AccessibleSnapshot()});
+
   ModalResult answer = ModalResult::Cancel;
   if (answers_.empty()) {
     if (unexpectedDialog_) unexpectedDialog_(request);
   } else {
-    answer = answers_.front();
+    auto next = std::move(answers_.front());
     answers_.pop_front();
+    if (auto* given = std::get_if<ModalResult>(&next)) {
+      answer = *given;
+    } else {
+      endedWith_.reset();
+      std::get<std::function<void()>>(next)();
+      RunAccessibleRequests();
+      if (endedWith_)
+        answer = *endedWith_;
+      else if (unexpectedDialog_)
+        unexpectedDialog_(request);
+      endedWith_.reset();
+    }
   }
-  dialogs_.push_back({request, answer});
+  dialogs_[record].Answer = answer;
+
+  if (request.Events) request.Events->Deactivated();
+  if (!owner.empty()) ActivateForm(owner);
   return answer;
 }
 
@@ -232,6 +375,10 @@ void HeadlessBackend::RunMessageLoop() {
   loopRanDry_ = false;
   // A Quit before the loop ends it at once, as a posted quit message would.
   while (!quit_) {
+    if (tree_ && tree_->Requests().Pending()) {
+      RunAccessibleRequests();
+      continue;
+    }
     if (posted_.empty()) {
       loopRanDry_ = true;
       return;

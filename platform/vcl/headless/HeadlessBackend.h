@@ -1,15 +1,20 @@
 // A display backend with no display, for tests: it keeps what the class library
 // pushes to each peer, fires the same events a real window does, records every
-// dialog, beep and immediate repaint, and answers dialogs from a queue.
+// dialog, beep and immediate repaint, and answers dialogs from a queue. It
+// records the accessible tree at each dialog and repaint and every event of
+// it, so that tests read what a screen reader would be told without a bus.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/Backend.h"
 
 namespace vcl::headless {
@@ -39,12 +44,14 @@ struct PeerState {
 struct DialogRecord {
   DialogRequest Request;
   ModalResult Answer = ModalResult::None;
+  std::string Accessible;  // the accessible tree's snapshot while the dialog is shown
 };
 
 // Texts of every control (by name) at one immediate repaint.
 struct RepaintRecord {
   std::string Form;
   std::map<std::string, std::string> Texts;
+  std::string Accessible;  // the accessible tree's snapshot at the repaint
 };
 
 class HeadlessBackend : public Backend {
@@ -54,14 +61,22 @@ class HeadlessBackend : public Backend {
 
   // Answers for the coming dialogs, in order.
   void QueueAnswer(ModalResult answer);
+  // An answer by a screen reader: whileShown runs while the dialog is shown
+  // (it makes requests of the tree), then the dialog's loop runs the pending
+  // requests; the answer is the button a request pressed (EndDialog).
+  void QueueAnswer(std::function<void()> whileShown);
   std::size_t PendingAnswers() const { return answers_.size(); }
   // Called for a dialog with no answer queued (which then gets Cancel);
   // a test fixture makes it a test failure.
   void SetUnexpectedDialogHandler(std::function<void(const DialogRequest&)> handler);
 
-  // The user's actions, through the same event path as a real window.
+  // The user's actions, through the same event path as a real window. A form
+  // that is shown becomes active, and the first control in tab order that can
+  // take it gets the focus; a click or typing focuses its control first, as
+  // a pointer press does.
   void Click(const std::string& buttonName);  // ignored, and recorded, unless visible and enabled
   void Type(const std::string& editName, const std::string& text);  // replaces the text; ignored when read-only
+  void Focus(const std::string& controlName);  // as Tab or a press would move it
   void CloseBox(const std::string& formName);
 
   // Actions that RunMessageLoop performs in order; the loop returns at Quit, or
@@ -79,6 +94,15 @@ class HeadlessBackend : public Backend {
   const std::string& ApplicationTitle() const { return applicationTitle_; }
   bool HasApplicationIcon() const { return hasIcon_; }
 
+  // The accessible tree now ("" when no application is attached), and every
+  // event of it so far, one line each (AccessibleTree::Describe).
+  std::string AccessibleSnapshot() const;
+  const std::vector<std::string>& AccessibleEvents() const { return accessibleEvents_; }
+  AccessibleTree* Accessibility() const { return tree_; }
+  // Runs at each immediate repaint, once the repaint is recorded, as a bus
+  // message answered there would.
+  void SetRepaintHook(std::function<void()> hook) { repaintHook_ = std::move(hook); }
+
   // Backend
   std::unique_ptr<FormPeer> CreateForm(const std::string& name, FormEvents& events) override;
   std::unique_ptr<ButtonPeer> CreateButton(ContainerPeer& parent, const std::string& name,
@@ -88,17 +112,30 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<EditPeer> CreateEdit(ContainerPeer& parent, const std::string& name,
                                        EditEvents& events) override;
   ModalResult ShowDialog(const DialogRequest& request) override;
+  void EndDialog(ModalResult result) override { endedWith_ = result; }
   void RunMessageLoop() override;
   void Quit() override;
   void Beep(unsigned int soundType) override;
   void SetApplicationTitle(const std::string& title) override { applicationTitle_ = title; }
   void SetApplicationIcon(const IconImage&) override { hasIcon_ = true; }
+  void AttachAccessibility(AccessibleTree& tree) override;
+  void DetachAccessibility() override;
 
  private:
   struct LivePeers;
   friend struct LivePeers;
+  void FormShown(const std::string& formName);
+  void ActivateForm(const std::string& formName);
+  void DeactivateForm();
+  void RunAccessibleRequests();
   std::unique_ptr<LivePeers> livePeers_;  // the live peers, by name
-  std::deque<ModalResult> answers_;
+  std::deque<std::variant<ModalResult, std::function<void()>>> answers_;
+  AccessibleTree* tree_ = nullptr;
+  std::vector<std::string> accessibleEvents_;
+  std::function<void()> repaintHook_;
+  std::string activeForm_;
+  std::map<std::string, std::string> lastFocus_;  // per form, the control that had the focus
+  std::optional<ModalResult> endedWith_;
   std::function<void(const DialogRequest&)> unexpectedDialog_;
   std::deque<std::function<void()>> posted_;
   std::vector<DialogRecord> dialogs_;
