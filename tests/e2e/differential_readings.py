@@ -257,6 +257,11 @@ def home_listing():
         name = os.path.relpath(path, HOME)
         if name.startswith(".local/share/icons/"):
             continue  # read with the entries that name them
+        if name == ".cache" or name.startswith(".cache/"):
+            # Caches of the libraries a program uses (fontconfig's, where the
+            # machine's own is out of date, as Wine reads the fonts), not
+            # what the install leaves.
+            continue
         if name.startswith(".local/share/mime"):
             # Wine's menu builder makes the folder of its file-type
             # associations each time it runs, whatever it publishes.
