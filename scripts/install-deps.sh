@@ -15,6 +15,10 @@ medium_packages=(
   # and the X11 client libraries' headers that linking FLTK statically needs.
   libfltk1.3-dev libx11-dev libxext-dev libxfixes-dev libxrender-dev libxcursor-dev
   libxinerama-dev libxft-dev libfontconfig-dev
+  # The screen readers' bridge: ATK's and GLib's headers only, for the class
+  # structures the window's accessible objects fill in. Nothing of them is
+  # linked: the bridge's libraries are opened at run time where installed.
+  libatk1.0-dev libglib2.0-dev
   # The faces the window carries: Liberation Serif and Sans (SIL Open Font
   # License), and fontTools' subsetter (pyftsubset), which cuts them to code
   # page 1252 at build time. Its python3 also writes the medium's zip.
@@ -63,6 +67,10 @@ packages=(
   openbox             # a window manager, for frames, close boxes and the focus
   fluxbox             # a window manager that honours the dialog frame's Motif hints
   fonts-dejavu-core   # the only fonts of the end-to-end cases' DejaVu-only desktop
+  # The screen reader's end of the end-to-end case: the accessibility bus
+  # (at-spi-bus-launcher, at-spi2-registryd), the bridge the window loads, a
+  # private session bus, and AT-SPI's client library for python3-gi.
+  at-spi2-core libatk-bridge2.0-0 dbus-daemon gir1.2-atspi-2.0 python3-gi
 )
 case "${1:-}" in
   --medium) packages=("${medium_packages[@]}") ;;

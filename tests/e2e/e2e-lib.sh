@@ -14,6 +14,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-90}
 XVFB_PID=""
 WM_PID=""
 SETUP_PID=""
+BUS_PID=""
 SETUP_ENV=()
 SHOT=0
 IMPORT=/usr/bin/import
@@ -30,10 +31,10 @@ fail() {
 # at the same moment) is killed, so that a case never hangs in its clean-up.
 cleanup() {
   local pid waited
-  for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
+  for pid in "$SETUP_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
-  for pid in "$SETUP_PID" "$WM_PID" "$XVFB_PID"; do
+  for pid in "$SETUP_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
     [ -n "$pid" ] || continue
     waited=0
     while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
@@ -605,6 +606,56 @@ expect_window() {
 }
 
 # ---------------------------------------------------------------------------
+# Screen readers: a session bus of the case's own, with the accessibility bus
+
+# python3-gi is Debian's: its python, whatever python3 the PATH finds first.
+GI_PYTHON=/usr/bin/python3
+
+# Starts the session bus (DBUS_SESSION_BUS_ADDRESS for what the case starts
+# from now on); the accessibility bus (at-spi-bus-launcher) starts on it
+# when first asked for, and ends with it. Its settings live in memory only.
+start_session_bus() {
+  command -v dbus-daemon >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] || {
+    echo "SKIP: dbus-daemon or at-spi2-core is not installed" >&2
+    exit 77
+  }
+  : >"$CASE_DIR/bus-address"
+  GSETTINGS_BACKEND=memory dbus-daemon --session --nofork --nopidfile --print-address=3 \
+    3>"$CASE_DIR/bus-address" >"$CASE_DIR/bus.log" 2>&1 &
+  BUS_PID=$!
+  wait_for "the session bus" test -s "$CASE_DIR/bus-address"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$CASE_DIR/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+}
+
+# Sets the accessibility bus's IsEnabled (true or false), as a desktop's
+# accessibility switch does.
+set_accessibility() {
+  "$GI_PYTHON" - "$1" <<'PYTHON' || fail "the accessibility bus could not be switched ${1}"
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+              GLib.Variant("(ssv)", ("org.a11y.Status", "IsEnabled", GLib.Variant("b", sys.argv[1] == "true"))),
+              None, Gio.DBusCallFlags.NONE, 10000)
+PYTHON
+}
+
+# The applications the accessibility bus lists, one name a line.
+accessible_applications() {
+  "$GI_PYTHON" - <<'PYTHON'
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+desktop = Atspi.get_desktop(0)
+for index in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(index)
+    if app is not None:
+        print(app.get_name())
+PYTHON
+}
+
+# ---------------------------------------------------------------------------
 # The transfer, held at each step (see e2e_hold.cpp)
 
 # Waits for the program's next stop; sets HOLD_KIND (repaint or open) and HOLD_FILE.
@@ -619,6 +670,17 @@ next_hold() {
   read -r _ HOLD_KIND HOLD_FILE <<<"$line"
 }
 release_hold() { rm -f "$HOLD_DIR/event"; }
+# Releases every stop of the program after SECONDS, until it ends: a
+# transfer that takes that long a step, with nobody looking at the screen.
+release_holds_after() {
+  while ! process_gone "$SETUP_PID"; do
+    if [ -e "$HOLD_DIR/event" ]; then
+      sleep "$1"
+      release_hold
+    fi
+    sleep 0.02
+  done
+}
 
 # The bars the edit shows at the seven repaints of the transfer, and, by the
 # number of the repaint, the program file whose copy follows it.

@@ -49,6 +49,10 @@ CASES=(
   "dialog_frame_fluxbox"
   "no_display"
   "their_home"
+  "screen_reader_install"
+  "screen_reader_disabled"
+  "screen_reader_no_at_bridge"
+  "screen_reader_dead_bus"
 )
 
 # The steps of the cases (expect_ready_window, install_into_new, ...).
@@ -518,6 +522,84 @@ case_their_home() {
 
 # ---------------------------------------------------------------------------
 # The case list, checked against the functions before anything runs.
+
+# A whole installation through the accessibility bus alone, as a screen
+# reader drives it (screen_reader_install.py): every state read, the edit's
+# text set, Install, both dialogs and OK pressed by their actions. Each step
+# of the transfer takes 0.4 s, in which the program reads no input: its
+# repaints answer the bus, so no reading waits for the transfer to end.
+case_screen_reader_install() {
+  start_display; start_window_manager; start_session_bus; set_accessibility true
+  prepare_medium; start_setup
+  release_holds_after 0.4 &
+  {
+    echo "APPLICATION=$EXCEPTION_TITLE"
+    echo "WINDOW_TITLE=$WINDOW_TITLE"
+    echo "ENTER_CAPTION=$ENTER_CAPTION"
+    echo 'DEFAULT_DIRECTORY=C:\Kestu'
+    echo 'DIRECTORY=C:\Reader'
+    echo "INFORMATION_TITLE=$INFORMATION_TITLE"
+    echo "NEW_DIRECTORY_MESSAGE=$(window_text NEW_DIRECTORY_MESSAGE 'C:\Reader')"
+    echo "CONFIRM_TITLE=$CONFIRM_TITLE"
+    echo "DESKTOP_ICON_QUESTION=$DESKTOP_ICON_QUESTION"
+    echo "INSTALLED_CAPTION=$(installed_caption 'C:\Reader')"
+    echo "ADVICE=$(advice_after_yes)"
+    echo "PROGRESS_SEGMENT=|"
+    echo "CALL_BOUND_SECONDS=1.5"
+  } >"$CASE_DIR/reader-texts"
+  "$GI_PYTHON" "$E2E_SOURCE/screen_reader_install.py" "$CASE_DIR/reader-texts" >"$CASE_DIR/reader.log" 2>&1 ||
+    fail "the screen reader's run: $(tail -n 3 "$CASE_DIR/reader.log")"
+  expect_exit_code 0
+  expect_installed_into Reader 'C:\Reader'
+  expect_desktop_link
+  [ ! -s "$CASE_DIR/setup.log" ] || fail "setup printed: $(head -n 3 "$CASE_DIR/setup.log")"
+}
+
+# Where no screen reader can be served, the window is as it always was: not
+# on the accessibility bus, silent, and a whole installation from the
+# keyboard read back from the screen. With an argument, the accessibility
+# bus is there to be asked which applications it lists.
+#   expect_window_without_bridge [on-the-bus]
+expect_window_without_bridge() {
+  prepare_medium; start_setup
+  expect_ready_window 'C:\Kestu'
+  if [ -n "${1:-}" ]; then
+    sleep 1
+    local applications
+    applications=$(accessible_applications) || fail "the accessibility bus could not be read"
+    ! grep -qxF "$EXCEPTION_TITLE" <<<"$applications" || fail "setup is on the accessibility bus"
+  fi
+  tab_to_install 'C:\Kestu'
+  keys Return
+  install_into_new 'C:\Kestu' Return
+  keys alt+y
+  release_final_repaint
+  expect_whole_install_with_desktop_icon
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+  [ ! -s "$CASE_DIR/setup.log" ] || fail "setup printed: $(head -n 3 "$CASE_DIR/setup.log")"
+}
+
+# The accessibility bus is there but says no screen reader is in use.
+case_screen_reader_disabled() {
+  start_display; start_window_manager; start_session_bus; set_accessibility false
+  expect_window_without_bridge on-the-bus
+}
+
+# NO_AT_BRIDGE=1, as GTK's programs honour it, with the bus enabled.
+case_screen_reader_no_at_bridge() {
+  start_display; start_window_manager; start_session_bus; set_accessibility true
+  SETUP_ENV=(NO_AT_BRIDGE=1)
+  expect_window_without_bridge on-the-bus
+}
+
+# The session bus the environment names is gone (its socket left behind).
+case_screen_reader_dead_bus() {
+  start_display; start_window_manager
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$CASE_DIR/runtime/bus"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$CASE_DIR/runtime/bus"
+  expect_window_without_bridge
+}
 
 # A fault of the list itself, where no case folder is there to fail into.
 refuse() {

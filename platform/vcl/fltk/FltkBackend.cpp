@@ -11,10 +11,13 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/fltk/CarriedFaces.h"
+#include "platform/vcl/fltk/FltkAccessibility.h"
 #include "platform/vcl/fltk/FltkControls.h"
 #include "platform/vcl/fltk/FltkDialog.h"
 #include "platform/vcl/fltk/FltkForm.h"
+#include "platform/vcl/fltk/FltkPeer.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 
 namespace vcl::fltk {
@@ -101,7 +104,7 @@ FltkBackend::FltkBackend() {
   Fl_Window::default_xclass(program_invocation_short_name);
 }
 
-FltkBackend::~FltkBackend() = default;
+FltkBackend::~FltkBackend() { DetachAccessibility(); }
 
 std::unique_ptr<FormPeer> FltkBackend::CreateForm(const std::string& name, FormEvents& events) {
   auto form = MakeFormPeer(name, events);
@@ -126,15 +129,38 @@ std::unique_ptr<EditPeer> FltkBackend::CreateEdit(ContainerPeer& parent, const s
 }
 
 ModalResult FltkBackend::ShowDialog(const DialogRequest& request) {
-  return RunModalDialog(request);
+  const ModalResult result = RunModalDialog(request, [this] { AfterWait(); });
+  ReportFocusChange();
+  return result;
 }
+
+void FltkBackend::EndDialog(ModalResult result) { EndModalDialog(result); }
 
 void FltkBackend::RunMessageLoop() {
   // Fl::wait returns 0 once no window is shown: nothing could end the loop then.
   while (!quitRequested_) {
     if (!Fl::first_window()) break;
     Fl::wait();
+    AfterWait();
   }
+}
+
+void FltkBackend::AfterWait() {
+  ReportFocusChange();
+  if (accessibility_) accessibility_->Requests().RunPending();
+}
+
+void FltkBackend::AttachAccessibility(AccessibleTree& tree) {
+  accessibility_ = &tree;
+  // A request queued from a repaint or the bus ends the next wait at once.
+  tree.Requests().SetWakeUp([] { Fl::add_timeout(0.0, [](void*) {}); });
+  bridge_ = std::make_unique<AccessibilityBridge>(tree);
+}
+
+void FltkBackend::DetachAccessibility() {
+  bridge_.reset();
+  if (accessibility_) accessibility_->Requests().SetWakeUp(nullptr);
+  accessibility_ = nullptr;
 }
 
 void FltkBackend::Quit() { quitRequested_ = true; }

@@ -16,6 +16,8 @@ namespace vcl::fltk {
 // whatever DISPLAY holds: its control characters are shown escaped.
 std::string OpenDisplay();
 
+class AccessibilityBridge;
+
 class FltkBackend : public Backend {
  public:
   FltkBackend();
@@ -32,14 +34,23 @@ class FltkBackend : public Backend {
                                        EditEvents& events) override;
 
   ModalResult ShowDialog(const DialogRequest& request) override;
+  void EndDialog(ModalResult result) override;
   void RunMessageLoop() override;
   void Quit() override;
   void Beep(unsigned int soundType) override;
   void SetApplicationTitle(const std::string& title) override;
   void SetApplicationIcon(const IconImage& icon) override;
+  void AttachAccessibility(AccessibleTree& tree) override;
+  void DetachAccessibility() override;
 
  private:
+  // What follows each wait for input, in every loop: the focus reported,
+  // then a screen reader's requests run.
+  void AfterWait();
+
   bool quitRequested_ = false;
+  AccessibleTree* accessibility_ = nullptr;
+  std::unique_ptr<AccessibilityBridge> bridge_;
   std::string applicationTitle_;
 };
 

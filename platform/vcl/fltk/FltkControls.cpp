@@ -21,6 +21,7 @@ class ButtonPeerImpl : public Peer<ButtonPeer> {
         },
         this);
     AdoptWidget();
+    ReportFocusTo(events_);
     Apply();
   }
   ~ButtonPeerImpl() override { DeleteWidget(button_, Context()); }
@@ -82,6 +83,7 @@ class EditPeerImpl : public Peer<EditPeer> {
         },
         this);
     AdoptWidget();
+    ReportFocusTo(events_);
     Apply();
   }
   ~EditPeerImpl() override { DeleteWidget(input_, Context()); }

@@ -138,6 +138,16 @@ class DialogWindow : public Fl_Double_Window {
     return nullptr;
   }
   ModalResult Result() const { return result_; }
+  // Ends the dialog with that result, as pressing its button does.
+  void End(ModalResult result) {
+    if (shown()) Finish(result);
+  }
+  // The index of the button that has the keyboard focus; empty where none has.
+  std::optional<std::size_t> FocusedButton() const {
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+      if (Fl::focus() == buttons_[i].Button) return i;
+    return std::nullopt;
+  }
   // Waits for the window manager to take the closed dialog's frame off the screen.
   void AwaitFrameRemoval() {
     if (frameRemoval_) frameRemoval_->Await();
@@ -210,9 +220,20 @@ std::vector<std::string> LayOutMessage(const std::string& text, int preferredWid
   return FirstLines(std::move(lines), static_cast<std::size_t>(maxLines), roomWidth, measure);
 }
 
+// The dialogs shown, the last the one on top.
+std::vector<DialogWindow*> shownDialogs;
+
+Bounds ScreenBoundsOf(const Fl_Window& window, const Fl_Widget& widget) {
+  return {window.x() + widget.x(), window.y() + widget.y(), widget.w(), widget.h()};
+}
+
 }  // namespace
 
-ModalResult RunModalDialog(const DialogRequest& request) {
+void EndModalDialog(ModalResult result) {
+  if (!shownDialogs.empty()) shownDialogs.back()->End(result);
+}
+
+ModalResult RunModalDialog(const DialogRequest& request, const std::function<void()>& afterEachWait) {
   const double scale = ScreenPixelsPerInch() / 96.0;
   auto px = [scale](int value) { return Scaled(value, scale); };
 
@@ -261,7 +282,7 @@ ModalResult RunModalDialog(const DialogRequest& request) {
   const std::string title = ToUtf8(request.Title);
   dialog.label(title.c_str());
   new KindIcon(px(kMargin), px(kMargin), iconSize, request.Kind);
-  new MessageText(textLeft, px(kMargin) + (bodyHeight - textHeight) / 2, textWidth + 2, textHeight,
+  auto* message = new MessageText(textLeft, px(kMargin) + (bodyHeight - textHeight) / 2, textWidth + 2, textHeight,
                   lines, fontSize);
   int buttonLeft = (width - buttonsWidth) / 2;
   std::vector<std::string> captions;
@@ -286,7 +307,35 @@ ModalResult RunModalDialog(const DialogRequest& request) {
   if (CaptionButton* defaultButton = dialog.ButtonFor(request.DefaultResult))
     defaultButton->take_focus();
 
-  while (dialog.shown()) Fl::wait();
+  DialogEvents* events = request.Events;
+  if (events) {
+    DialogPlacement placement{.Window = {dialog.x(), dialog.y(), dialog.w(), dialog.h()},
+                              .Text = ScreenBoundsOf(dialog, *message), .Buttons = {}};
+    for (const DialogButton& entry : request.Buttons)
+      placement.Buttons.push_back(ScreenBoundsOf(dialog, *dialog.ButtonFor(entry.Result)));
+    events->Placed(placement);
+    WatchActivation(dialog, [events](Activation activation) {
+      if (activation == Activation::Active)
+        events->Activated();
+      else
+        events->Deactivated();
+    });
+  }
+  shownDialogs.push_back(&dialog);
+  std::optional<std::size_t> reportedButton;
+  auto reportFocus = [&] {
+    const std::optional<std::size_t> focused = dialog.FocusedButton();
+    if (events && focused && focused != reportedButton) events->ButtonFocused(*focused);
+    reportedButton = focused;
+  };
+  reportFocus();
+  while (dialog.shown()) {
+    Fl::wait();
+    reportFocus();
+    if (afterEachWait) afterEachWait();
+  }
+  shownDialogs.pop_back();
+  StopWatchingActivation(dialog);
   dialog.AwaitFrameRemoval();
 
   if (!previousWindow.deleted()) {

@@ -7,6 +7,7 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "platform/vcl/TabOrder.h"
+#include "platform/vcl/fltk/FltkAccessibility.h"
 #include "platform/vcl/fltk/FltkPeer.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
@@ -133,7 +134,7 @@ class FormWindow : public Fl_Double_Window {
 class FormPeerImpl : public Container<FormPeer> {
  public:
   FormPeerImpl(std::shared_ptr<FormContext> context, const std::string& name, FormEvents& events)
-      : Container<FormPeer>(std::move(context), nullptr, name) {
+      : Container<FormPeer>(std::move(context), nullptr, name), events_(events) {
     Fl_Group::current(nullptr);
     window_ = new FormWindow(Context(), events);
     Context().Window = window_;
@@ -141,6 +142,7 @@ class FormPeerImpl : public Container<FormPeer> {
   }
   ~FormPeerImpl() override {
     liveForms.erase(std::remove(liveForms.begin(), liveForms.end(), this), liveForms.end());
+    StopWatchingActivation(*window_);
     window_->hide();
     RemoveAllChildren(*window_);
     Context().Window = nullptr;
@@ -199,10 +201,17 @@ class FormPeerImpl : public Container<FormPeer> {
     window_->iconlabel(iconLabel_.c_str());
     PrepareWindowManagerHints();
     window_->show();
+    WatchActivation(*window_, [this](Activation activation) {
+      if (activation == Activation::Active)
+        events_.Activated();
+      else
+        events_.Deactivated();
+    });
     if (borderStyle_ == BorderStyle::Dialog) SetDialogFrameHints(*window_);
     if (!placed) CentreShown(*window_, CentredPlacement());
     FocusReasonScope reason(FocusReason::FirstActivation);
     FocusFirst(Context());
+    ReportFocusChange();
   }
   void Hide() override { window_->hide(); }
   void Repaint() override {
@@ -211,6 +220,8 @@ class FormPeerImpl : public Container<FormPeer> {
     window_->redraw();
     Fl::flush();
     FinishDrawing();
+    // No input is read here, but a screen reader still hears the window change.
+    AnswerAccessibilityReads();
   }
 
   void SetIconLabel(const std::string& utf8Title) {
@@ -254,6 +265,7 @@ class FormPeerImpl : public Container<FormPeer> {
     return PlaceCentred(*window_, CentredPlacement());
   }
 
+  FormEvents& events_;
   FormWindow* window_ = nullptr;
   int clientWidth_ = 0;
   int clientHeight_ = 0;

@@ -1,16 +1,21 @@
 #include "platform/vcl/fltk/FltkPeer.h"
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 
+#include <FL/Fl.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Window.H>
 
 #include "platform/vcl/fltk/FltkStyle.h"
 
 namespace vcl::fltk {
 namespace {
 std::size_t nextCreationIndex = 0;
-}
+std::map<const Fl_Widget*, ControlEvents*> focusReports;
+const Fl_Widget* reportedFocus = nullptr;
+}  // namespace
 
 WidgetPeer::WidgetPeer(std::shared_ptr<FormContext> context, WidgetPeer* parent, std::string name)
     : context_(std::move(context)), parent_(parent), name_(std::move(name)),
@@ -19,6 +24,10 @@ WidgetPeer::WidgetPeer(std::shared_ptr<FormContext> context, WidgetPeer* parent,
 }
 
 WidgetPeer::~WidgetPeer() {
+  if (focusReported_) {
+    focusReports.erase(focusReported_);
+    if (reportedFocus == focusReported_) reportedFocus = nullptr;
+  }
   auto& peers = context_->Peers;
   peers.erase(std::remove(peers.begin(), peers.end(), this), peers.end());
   // A peer whose parent went first is detached from nothing; children are never
@@ -29,6 +38,27 @@ WidgetPeer::~WidgetPeer() {
 
 void WidgetPeer::AdoptWidget() {
   if (parent_ && parent_->ChildGroup()) parent_->ChildGroup()->add(Widget());
+}
+
+void WidgetPeer::ReportFocusTo(ControlEvents& events) {
+  focusReported_ = &Widget();
+  focusReports[focusReported_] = &events;
+}
+
+void ReportFocusChange() {
+  const Fl_Widget* focus = Fl::focus();
+  if (focus == reportedFocus) return;
+  reportedFocus = focus;
+  if (auto found = focusReports.find(focus); found != focusReports.end()) found->second->FocusEntered();
+}
+
+std::optional<Bounds> WidgetPeer::WidgetScreenBounds() {
+  Fl_Widget& widget = Widget();
+  Fl_Window* window = widget.as_window() ? widget.as_window() : widget.window();
+  if (!window || !window->shown()) return std::nullopt;
+  // A window's children are placed in its coordinates; the window itself in the screen's.
+  if (&widget == window) return Bounds{window->x(), window->y(), window->w(), window->h()};
+  return Bounds{window->x() + widget.x(), window->y() + widget.y(), widget.w(), widget.h()};
 }
 
 void WidgetPeer::StoreBounds(const Bounds& bounds) { bounds_ = bounds; }

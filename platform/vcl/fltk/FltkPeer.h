@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,14 @@ class WidgetPeer {
   // The top-left corner in window coordinates, where FLTK places children.
   void WindowOrigin(int& x, int& y) const;
   bool CanFocus();
+  const TFont& Font() const { return font_; }
+  // Where the widget is on the screen; empty while its window is not shown.
+  std::optional<Bounds> WidgetScreenBounds();
 
  protected:
   void AdoptWidget();  // adds Widget() to the parent's group
+  // The control's widget reports taking the keyboard focus there (ReportFocusChange).
+  void ReportFocusTo(ControlEvents& events);
   void StoreBounds(const Bounds& bounds);
   void StoreFont(const TFont& font) { font_ = font; }
   void StoreColor(TColor color) { color_ = color; hasColor_ = true; }
@@ -78,7 +84,12 @@ class WidgetPeer {
   TColor color_ = clBtnFace;
   bool hasColor_ = false;
   int tabOrder_ = 0;
+  Fl_Widget* focusReported_ = nullptr;
 };
+
+// Tells the control that has the keyboard focus now, where it changed since
+// the last call; called after each event the loops handle.
+void ReportFocusChange();
 
 // The common setters of every peer kind.
 template <class Interface>
@@ -100,6 +111,9 @@ class Peer : public Interface, public WidgetPeer {
     Apply();
   }
   void SetTabOrder(int tabOrder) override { StoreTabOrder(tabOrder); }
+  std::optional<Bounds> ScreenBounds() const override {
+    return const_cast<Peer*>(this)->WidgetScreenBounds();
+  }
 };
 
 // The container peers hand the backend this to create children in.

@@ -2,6 +2,7 @@
 // Internal to the FLTK backend.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,5 +158,14 @@ class FrameRemoval {
 // Returns once the X server has drawn everything asked of it so far; reads
 // and dispatches no input.
 void FinishDrawing();
+
+// Reports a top-level window's becoming the active window (the window
+// manager gave it the keyboard focus: Active) and its ceasing to be, as the
+// X server tells it; focus moves inside the window and the window manager's
+// keyboard grabs are not changes. One report a window; StopWatchingActivation
+// before the window goes.
+enum class Activation { Active, Inactive };
+void WatchActivation(Fl_Window& window, std::function<void(Activation)> report);
+void StopWatchingActivation(Fl_Window& window);
 
 }  // namespace vcl::fltk

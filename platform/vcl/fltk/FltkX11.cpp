@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -307,6 +308,48 @@ void FrameRemoval::Await() {
       if (event.type == DestroyNotify || event.type == UnmapNotify) return;
     if (!WaitForServer(deadline)) return;
   }
+}
+
+namespace {
+
+struct WatchedWindow {
+  Fl_Window* Window;
+  std::function<void(Activation)> Report;
+};
+std::vector<WatchedWindow> watchedWindows;
+
+int ReportActivation(void* event, void*) {
+  const XEvent& xevent = *static_cast<const XEvent*>(event);
+  if (xevent.type != FocusIn && xevent.type != FocusOut) return 0;
+  const XFocusChangeEvent& focus = xevent.xfocus;
+  if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return 0;
+  if (focus.detail == NotifyInferior || focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
+      focus.detail == NotifyDetailNone)
+    return 0;
+  const Activation activation = xevent.type == FocusIn ? Activation::Active : Activation::Inactive;
+  // A report may end the watch of any window: the list is read afresh.
+  for (std::size_t i = 0; i < watchedWindows.size(); ++i) {
+    Fl_Window* window = watchedWindows[i].Window;
+    if (window->shown() && fl_xid(window) == focus.window) {
+      const std::function<void(Activation)> report = watchedWindows[i].Report;
+      report(activation);
+      break;
+    }
+  }
+  return 0;  // FLTK handles the event as ever
+}
+
+}  // namespace
+
+void WatchActivation(Fl_Window& window, std::function<void(Activation)> report) {
+  static const bool installed = (Fl::add_system_handler(ReportActivation, nullptr), true);
+  (void)installed;
+  StopWatchingActivation(window);
+  watchedWindows.push_back({&window, std::move(report)});
+}
+
+void StopWatchingActivation(Fl_Window& window) {
+  std::erase_if(watchedWindows, [&](const WatchedWindow& watched) { return watched.Window == &window; });
 }
 
 void FinishDrawing() {
