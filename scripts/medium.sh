@@ -121,7 +121,7 @@ build_in_root() {
   as_user_in_root strip -o /build/setup.stripped /build/installer/setup
   # SETUP.EXE optimised as setup is; the link strips it (installer/CMakeLists.txt).
   as_user_in_root cmake -G Ninja -S /src -B /build/windows -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/toolchain-i686-w64-mingw32.cmake >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE=/src/cmake/toolchain-i686-w64-mingw32.cmake -DBUILD_TESTING=OFF >/dev/null
   as_user_in_root ninja -C /build/windows -j"$(nproc)" setup_exe
 
   # What the program asks of the machine it runs on, read with the root's own binutils.
