@@ -409,9 +409,12 @@ expect_dialog_frame_actions() {
 screenshot() {
   SHOT=$((SHOT + 1))
   SHOT_NAME="$CASE_DIR/$(printf '%02d' "$SHOT")-$1"
-  "$IMPORT" -window root "$SHOT_NAME.png" 2>/dev/null
-  if [ -n "${MAIN_WINDOW:-}" ]; then
-    "$IMPORT" -window "$MAIN_WINDOW" -frame "$SHOT_NAME-window.png" 2>/dev/null
+  # import waits for ever on a window that went away meanwhile (the program
+  # ended, a failure's picture): each grab is bounded, and a window only
+  # grabbed while it is there.
+  timeout 20 "$IMPORT" -window root "$SHOT_NAME.png" 2>/dev/null
+  if [ -n "${MAIN_WINDOW:-}" ] && xwininfo -id "$MAIN_WINDOW" >/dev/null 2>&1; then
+    timeout 20 "$IMPORT" -window "$MAIN_WINDOW" -frame "$SHOT_NAME-window.png" 2>/dev/null
   fi
   return 0
 }
