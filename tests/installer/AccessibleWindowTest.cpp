@@ -228,7 +228,7 @@ TEST_F(AccessibleWindowTest, TheFinishedWindowTellsTheOutcomeAndOffersOnlyOk) {
       continue;
     }
     Stop();
-    fs::remove_all(C("Kestu"));
+    testing_support::RemoveWhole(C("Kestu"));
     EnterMedium();
     Start();
     Form().Show();

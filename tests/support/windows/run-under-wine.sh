@@ -25,6 +25,10 @@ export WINEPREFIX="$run/prefix" HOME="$run/home" WINEDEBUG=-all WINEDLLOVERRIDES
 export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache"
 # The tests are headless: Wine opens no display for them.
 unset DISPLAY WAYLAND_DISPLAY
+# Wine names host files in the locale's character set: in C or POSIX, ASCII
+# alone, and a folder named with an accented letter cannot be made. The tests'
+# Wine uses UTF-8, as a desktop's locale does, whatever the caller's.
+export LC_ALL=C.UTF-8
 finish() {
   wineserver --wait 2>/dev/null || true
   rm -rf "$run"
