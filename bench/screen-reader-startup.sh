@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # What a screen reader costs setup, and what its absence costs nobody:
 #   1. start-up (process start to the window mapped, bench/startup_bench
-#      against the bare FLTK window, RUNS runs) with no session bus, then with
-#      a session bus whose accessibility bus says a screen reader is in use;
-#      the bridge starts only after the window is active, so both must map
-#      alike (within 1 ms);
+#      against the bare FLTK window, RUNS runs) with no session bus and with
+#      a session bus whose accessibility bus says a screen reader is in use,
+#      in turn for ROUNDS rounds (default 5); the bridge starts only after
+#      the window is active, so both must map alike (within 1 ms);
 #   2. with a window manager and that bus, setup left at its first state:
 #      its peak memory (VmHWM) once the whole accessible tree has been read
 #      over the bus, against the same run with NO_AT_BRIDGE=1 (no bridge
 #      loaded), and how often the idle process wakes (poll and select calls
 #      of all its threads in IDLE_SECONDS, strace -c) in each.
 #
-#   bench/screen-reader-startup.sh BUILD [RUNS]
+#   [ROUNDS=5] [MEMORY_RUNS=3] [IDLE_SECONDS=5] bench/screen-reader-startup.sh BUILD [RUNS]
 #
 # BUILD holds startup_bench, startup_bare, setup and the medium
 # (bench/README.md). Everything runs in a temporary home with a runtime
@@ -20,6 +20,7 @@ set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: bench/screen-reader-startup.sh BUILD [RUNS]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 runs=${2:-20}
+rounds=${ROUNDS:-5}
 memoryRuns=${MEMORY_RUNS:-3}
 idleSeconds=${IDLE_SECONDS:-5}
 
@@ -68,21 +69,34 @@ bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties"
 PYTHON
 }
 
-# startup_bench's Xvfb takes the first free display, saying so of each taken one.
+# startup_bench, run by the command given (env with its settings); its Xvfb
+# takes the first free display, saying so of each taken one.
 start_up_bench() {
-  "$bench" "$work/medium/setup" "$bare" "$work/medium" "$work/prefix" "$runs" 2> >(grep -v '^_XSERVTrans' >&2)
+  "$@" "$bench" "$work/medium/setup" "$bare" "$work/medium" "$work/prefix" "$runs" 2> >(grep -v '^_XSERVTrans' >&2)
 }
 
-# The median of the setup lines startup_bench printed: "setup 11.8 ms".
-setup_median() { sed -n 's/^start to map, median: setup \([0-9.]*\) ms.*/\1/p' "$1"; }
+# The medians startup_bench printed: "SETUP_MS BARE_MS".
+medians() { sed -n 's/^start to map, median: setup \([0-9.]*\) ms, bare window \([0-9.]*\) ms.*/\1 \2/p'; }
 
-echo "== start-up, no session bus"
-start_up_bench | tee "$work/without-bus"
+median() { sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }'; }
+
+# The two settings take turns, round after round, so that the load of a
+# shared machine weighs on both alike; the bus runs throughout and only the
+# environment tells setup of it (no socket in XDG_RUNTIME_DIR).
 start_session_bus
-echo "== start-up, session bus with accessibility enabled"
-start_up_bench | tee "$work/with-bus"
-awk -v without="$(setup_median "$work/without-bus")" -v with="$(setup_median "$work/with-bus")" \
-  'BEGIN { printf "setup start to map: %.1f ms with the bus, %.1f ms without, difference %+.1f ms\n", with, without, with - without }'
+echo "== start-up: $rounds rounds of $runs runs each, without and with a session bus whose accessibility is enabled"
+: >"$work/differences"
+for round in $(seq "$rounds"); do
+  read -r without withoutBare < <(start_up_bench env -u DBUS_SESSION_BUS_ADDRESS | medians)
+  read -r with withBare < <(start_up_bench env | medians)
+  awk -v round="$round" -v without="$without" -v withoutBare="$withoutBare" -v with="$with" -v withBare="$withBare" \
+    'BEGIN { printf "round %d: without the bus setup %.1f ms, bare window %.1f ms (%+.1f); with it setup %.1f ms, bare window %.1f ms (%+.1f)\n", round, without, withoutBare, without - withoutBare, with, withBare, with - withBare
+             printf "%.2f\n", (with - withBare) - (without - withoutBare) > "/dev/stderr" }' 2>>"$work/differences"
+done
+# Each run of startup_bench alternates setup and the bare window, so setup's
+# lead over the bare window is what the machine's drift leaves alone.
+printf 'setup over the bare window, with the bus less without, median of the rounds: %+.1f ms\n' \
+  "$(median <"$work/differences")"
 
 # Part 2: a desktop of its own, with a window manager, so that the window
 # is really activated and the bridge starts.
@@ -162,8 +176,6 @@ measure_idle() {
   kill "$pid"
   wait "$pid" 2>/dev/null || true
 }
-
-median() { sort -n | awk '{ value[NR] = $1 } END { print value[int((NR + 1) / 2)] }'; }
 
 echo "== memory and idle wake-ups, $memoryRuns runs each, $idleSeconds s idle"
 for bridge in on off; do
