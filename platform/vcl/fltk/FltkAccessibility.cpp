@@ -26,11 +26,10 @@
 namespace vcl::fltk {
 namespace {
 
-// How often the bus is read while the loop waits for input, how long a
-// repaint may spend answering it, and how long the bus may take to say
-// whether assistive technologies are enabled.
-constexpr double kPumpInterval = 0.02;
-constexpr std::chrono::milliseconds kPumpLimit{10};
+// How long one wake-up of the loop may spend answering the bus (what is
+// left waits for the next), how long a repaint may, and how long the bus
+// may take to say whether assistive technologies are enabled.
+constexpr std::chrono::milliseconds kDispatchLimit{10};
 // A repaint also waits that long for what a screen reader asks next: it
 // asks one thing at a time, and each waits for the next repaint otherwise.
 constexpr std::chrono::milliseconds kRepaintAnswerLimit{20};
@@ -45,6 +44,11 @@ constexpr double kAnnounceDelay = 0.3;
 // The functions used, looked up in the libraries opened at run time.
 struct GLibApi {
   decltype(&::g_main_context_iteration) g_main_context_iteration = nullptr;
+  decltype(&::g_main_context_default) g_main_context_default = nullptr;
+  decltype(&::g_main_context_acquire) g_main_context_acquire = nullptr;
+  decltype(&::g_main_context_release) g_main_context_release = nullptr;
+  decltype(&::g_main_context_prepare) g_main_context_prepare = nullptr;
+  decltype(&::g_main_context_query) g_main_context_query = nullptr;
   decltype(&::g_slist_prepend) g_slist_prepend = nullptr;
   decltype(&::g_strdup) g_strdup = nullptr;
   decltype(&::g_malloc0) g_malloc0 = nullptr;
@@ -106,7 +110,10 @@ bool LoadGLib(GLibApi& api) {
   void* glib = OpenLibrary("libglib-2.0.so.0");
   void* gobject = OpenLibrary("libgobject-2.0.so.0");
   void* gio = OpenLibrary("libgio-2.0.so.0");
-  return KESTU_BIND(glib, api, g_main_context_iteration) && KESTU_BIND(glib, api, g_slist_prepend) &&
+  return KESTU_BIND(glib, api, g_main_context_iteration) && KESTU_BIND(glib, api, g_main_context_default) &&
+         KESTU_BIND(glib, api, g_main_context_acquire) &&
+         KESTU_BIND(glib, api, g_main_context_release) && KESTU_BIND(glib, api, g_main_context_prepare) &&
+         KESTU_BIND(glib, api, g_main_context_query) && KESTU_BIND(glib, api, g_slist_prepend) &&
          KESTU_BIND(glib, api, g_strdup) && KESTU_BIND(glib, api, g_malloc0) &&
          KESTU_BIND(glib, api, g_error_free) && KESTU_BIND(glib, api, g_variant_new) &&
          KESTU_BIND(glib, api, g_variant_get) && KESTU_BIND(glib, api, g_variant_get_boolean) &&
@@ -201,6 +208,21 @@ struct BridgeObjectClass {
   AtkObjectClass Parent;
 };
 
+// What FLTK's loop waits for on each descriptor GLib polls, one entry a
+// descriptor, in its order. The loop selects, which has no readiness for a
+// hang-up or an error alone: such a watch is seen at the next dispatch (a
+// read-ready descriptor wakes the loop on a hang-up as well).
+std::vector<std::pair<int, int>> LoopWatches(const GPollFD* fds, gint count) {
+  std::map<int, int> watches;
+  for (gint i = 0; i < count; ++i) {
+    int& when = watches[fds[i].fd];
+    if (fds[i].events & G_IO_IN) when |= FL_READ;
+    if (fds[i].events & G_IO_OUT) when |= FL_WRITE;
+    if (fds[i].events & G_IO_PRI) when |= FL_EXCEPT;
+  }
+  return {watches.begin(), watches.end()};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -228,7 +250,9 @@ class AccessibilityBridge::Host {
   void BeginAsking();
   static void PollAnswer(void* self);
   void Start();
-  static void Pump(void* self);
+  static void Watch(void* self);
+  static void Dispatch(void* self);
+  static void DispatchReady(FL_SOCKET, void* self);
   static void Announce(void* self);
   void Retire(AccessibleId top);
   void NotifyStates(AtkObject* object, AccessibleState state, bool now, AccessibleId id);
@@ -240,6 +264,11 @@ class AccessibilityBridge::Host {
   GLibApi glib_;
   AtkApi atk_;
   std::map<AccessibleId, AtkObject*> objects_;
+  // GLib's default context, owned by this thread while the bridge runs; its
+  // descriptors, and those FLTK's loop waits on with what for (FL_READ...).
+  GMainContext* context_ = nullptr;
+  std::vector<GPollFD> pollFds_;
+  std::vector<std::pair<int, int>> watched_;
 };
 
 namespace {
@@ -667,12 +696,15 @@ AccessibilityBridge::Host::Host(AccessibleTree& tree) : tree_(tree) {
 AccessibilityBridge::Host::~Host() {
   tree_.SetListener(nullptr);
   Fl::remove_timeout(PollAnswer, this);
-  Fl::remove_timeout(Pump, this);
+  Fl::remove_check(Watch, this);
+  Fl::remove_timeout(Dispatch, this);
+  for (const auto& [descriptor, when] : watched_) Fl::remove_fd(descriptor);
   Fl::remove_timeout(Announce, this);
   if (stage_ == Stage::Running) {
     atk_.atk_bridge_adaptor_cleanup();
     for (auto& [id, object] : objects_) glib_.g_object_unref(object);
   }
+  if (context_) glib_.g_main_context_release(context_);
   if (host == this) host = nullptr;
 }
 
@@ -828,6 +860,12 @@ void AccessibilityBridge::Host::PollAnswer(void* self) {
 
 void AccessibilityBridge::Host::Start() {
   if (host || !LoadGLib(glib_) || !LoadAtk(atk_)) return;
+  // The context is this thread's for good: GLib wakes its owner (a
+  // descriptor FLTK watches) when another thread gives it work, and a
+  // context another thread runs already is not ours to drive.
+  GMainContext* context = glib_.g_main_context_default();
+  if (!glib_.g_main_context_acquire(context)) return;
+  context_ = context;
   // Every type and interface is made before the bridge looks its signals up.
   for (AccessibleRole role : {AccessibleRole::Application, AccessibleRole::Frame, AccessibleRole::Panel,
                               AccessibleRole::Entry, AccessibleRole::PushButton, AccessibleRole::Alert,
@@ -849,16 +887,49 @@ void AccessibilityBridge::Host::Start() {
     objects_.clear();
     stage_ = Stage::Off;
     host = nullptr;
+    glib_.g_main_context_release(context_);
+    context_ = nullptr;
     return;
   }
-  Fl::add_timeout(kPumpInterval, Pump, this);
+  Fl::add_check(Watch, this);
   Fl::add_timeout(kAnnounceDelay, Announce, this);
 }
 
-void AccessibilityBridge::Host::Pump(void* self) {
-  static_cast<Host*>(self)->Answer(kPumpLimit, std::chrono::milliseconds::zero());
-  Fl::repeat_timeout(kPumpInterval, Pump, self);
+// Before each wait of FLTK's loop: the descriptors GLib's context polls and
+// the time it wants to be woken at, handed to the loop. Nothing wakes the
+// process while the bus is quiet.
+void AccessibilityBridge::Host::Watch(void* self) {
+  auto* bridge = static_cast<Host*>(self);
+  const GLibApi& glib = bridge->glib_;
+  gint priority = 0;
+  const bool ready = glib.g_main_context_prepare(bridge->context_, &priority);
+  gint timeout = -1;
+  std::vector<GPollFD>& fds = bridge->pollFds_;
+  gint count = 0;
+  for (;;) {
+    count = glib.g_main_context_query(bridge->context_, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
+    if (static_cast<std::size_t>(count) <= fds.size()) break;
+    fds.resize(static_cast<std::size_t>(count));
+  }
+  std::vector<std::pair<int, int>> wanted = LoopWatches(fds.data(), count);
+  if (wanted != bridge->watched_) {
+    for (const auto& [descriptor, when] : bridge->watched_) Fl::remove_fd(descriptor);
+    for (const auto& [descriptor, when] : wanted)
+      if (when != 0) Fl::add_fd(descriptor, when, DispatchReady, self);
+    bridge->watched_ = std::move(wanted);
+  }
+  Fl::remove_timeout(Dispatch, self);
+  if (ready) timeout = 0;
+  if (timeout >= 0) Fl::add_timeout(timeout / 1000.0, Dispatch, self);
 }
+
+// What is ready is dispatched, for a bounded time; Watch runs again before
+// the loop next waits.
+void AccessibilityBridge::Host::Dispatch(void* self) {
+  static_cast<Host*>(self)->Answer(kDispatchLimit, std::chrono::milliseconds::zero());
+}
+
+void AccessibilityBridge::Host::DispatchReady(FL_SOCKET, void* self) { Dispatch(self); }
 
 // The active window and its focus, as they are when the bridge is ready to
 // tell them.

@@ -168,4 +168,14 @@ enum class Activation { Active, Inactive };
 void WatchActivation(Fl_Window& window, std::function<void(Activation)> report);
 void StopWatchingActivation(Fl_Window& window);
 
+// What an X event (as FLTK's system handlers get it) says of a window's
+// activation: the X window and its change, for a focus event that is one;
+// nothing for any other event, a focus move inside a window, the pointer's
+// focus, or the window manager's keyboard grab and its end.
+struct ActivationChange {
+  unsigned long Window;
+  Activation Change;
+};
+std::optional<ActivationChange> ActivationChangeOf(const void* xevent);
+
 }  // namespace vcl::fltk

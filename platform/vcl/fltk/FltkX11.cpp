@@ -319,20 +319,14 @@ struct WatchedWindow {
 std::vector<WatchedWindow> watchedWindows;
 
 int ReportActivation(void* event, void*) {
-  const XEvent& xevent = *static_cast<const XEvent*>(event);
-  if (xevent.type != FocusIn && xevent.type != FocusOut) return 0;
-  const XFocusChangeEvent& focus = xevent.xfocus;
-  if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return 0;
-  if (focus.detail == NotifyInferior || focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
-      focus.detail == NotifyDetailNone)
-    return 0;
-  const Activation activation = xevent.type == FocusIn ? Activation::Active : Activation::Inactive;
+  const std::optional<ActivationChange> change = ActivationChangeOf(event);
+  if (!change) return 0;
   // A report may end the watch of any window: the list is read afresh.
   for (std::size_t i = 0; i < watchedWindows.size(); ++i) {
     Fl_Window* window = watchedWindows[i].Window;
-    if (window->shown() && fl_xid(window) == focus.window) {
+    if (window->shown() && fl_xid(window) == change->Window) {
       const std::function<void(Activation)> report = watchedWindows[i].Report;
-      report(activation);
+      report(change->Change);
       break;
     }
   }
@@ -340,6 +334,17 @@ int ReportActivation(void* event, void*) {
 }
 
 }  // namespace
+
+std::optional<ActivationChange> ActivationChangeOf(const void* event) {
+  const XEvent& xevent = *static_cast<const XEvent*>(event);
+  if (xevent.type != FocusIn && xevent.type != FocusOut) return std::nullopt;
+  const XFocusChangeEvent& focus = xevent.xfocus;
+  if (focus.mode == NotifyGrab || focus.mode == NotifyUngrab) return std::nullopt;
+  if (focus.detail == NotifyInferior || focus.detail == NotifyPointer || focus.detail == NotifyPointerRoot ||
+      focus.detail == NotifyDetailNone)
+    return std::nullopt;
+  return ActivationChange{focus.window, xevent.type == FocusIn ? Activation::Active : Activation::Inactive};
+}
 
 void WatchActivation(Fl_Window& window, std::function<void(Activation)> report) {
   static const bool installed = (Fl::add_system_handler(ReportActivation, nullptr), true);
