@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -219,14 +218,9 @@ TEST_F(AccessibleWindowTest, TheFinishedWindowTellsTheOutcomeAndOffersOnlyOk) {
       {"missing files", [](AccessibleWindowTest& t) { fs::remove(t.Medium() / "calendar.exe"); }, {mrOk},
        WindowText("MISSING_FILES_CAPTION", "calendar.exe"), WindowText("WILL_NOT_RUN_REPORT")},
   };
-  std::string whyNoReadOnly;
-  const bool readOnlyRefusesCopies = testing_support::TempPrefix::ReadOnlyRefusesCopies(whyNoReadOnly);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.needsReadOnly && !readOnlyRefusesCopies) {
-      std::cout << "row \"" << row.name << "\" not run: " << whyNoReadOnly << "\n";
-      continue;
-    }
+    if (row.needsReadOnly && !ReadOnlyRowRuns(row.name)) continue;
     Stop();
     testing_support::RemoveWhole(C("Kestu"));
     EnterMedium();

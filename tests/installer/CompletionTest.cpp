@@ -50,14 +50,9 @@ TEST_F(CompletionTest, ReportsEachOutcomeInTheWindow) {
        [](CompletionTest& t) { testing_support::RemoveWhole(t.C("windows/desktop")); }, {mrYes}, installed_, useStartMenu_,
        true, false},
   };
-  std::string whyNoReadOnly;
-  const bool readOnlyRefusesCopies = testing_support::TempPrefix::ReadOnlyRefusesCopies(whyNoReadOnly);
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.needsReadOnly && !readOnlyRefusesCopies) {
-      std::cout << "row \"" << row.name << "\" not run: " << whyNoReadOnly << "\n";
-      continue;
-    }
+    if (row.needsReadOnly && !ReadOnlyRowRuns(row.name)) continue;
     CompletionTest& self = *this;
     const std::size_t firstDialog = backend_.Dialogs().size();
     if (row.prepare) row.prepare(self);

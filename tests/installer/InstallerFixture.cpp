@@ -1,5 +1,6 @@
 #include "tests/installer/InstallerFixture.h"
 
+#include <iostream>
 #include <stdexcept>
 
 #include "media/MediumFiles.h"
@@ -23,6 +24,13 @@ const std::string& MediumFileContent(std::string_view name) {
   for (const auto& [file, content] : MediumFiles())
     if (file == name) return content;
   throw std::invalid_argument("the medium has no file " + std::string(name));
+}
+
+bool ReadOnlyRowRuns(std::string_view rowName) {
+  static std::string whyNot;
+  static const bool refuses = testing_support::TempPrefix::ReadOnlyRefusesCopies(whyNot);
+  if (!refuses) std::cout << "row \"" << rowName << "\" not run: " << whyNot << "\n";
+  return refuses;
 }
 
 InstallerTest::InstallerTest(testing_support::PrefixLayout layout) : prefix_(layout) {

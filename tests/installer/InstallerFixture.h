@@ -43,6 +43,10 @@ HostStartupStep PlatformStartup();
 
 // The content MediumFiles gives a file of the medium.
 const std::string& MediumFileContent(std::string_view name);
+// Whether a row that needs CopyFileA to refuse a read-only file runs here;
+// where it does not (Wine run as root replaces such a file), says so on the
+// output, naming the row.
+bool ReadOnlyRowRuns(std::string_view rowName);
 
 class InstallerTest : public ::testing::Test {
  public:
