@@ -16,7 +16,8 @@
 #         virtual one, and that advice must bring the installer up; on a
 #         desktop (a private Xvfb stands in for its X server, installed before
 #         the clone), `scripts/demo.sh` must bring the installer window up.
-# Needs root and about 4 GB under /tmp.
+# Needs root and about 8 GB under /tmp (the Windows build and the Wine-made
+# prefixes its tests copy among it).
 #   .ci/fresh-machine.sh [MEDIUM_COPY]
 # copies the medium's tarball made on the fresh machine to MEDIUM_COPY.
 # Prints 'fresh machine: test rc=N demo rc=N' last; exit 0 only when both are 0.
