@@ -18,6 +18,7 @@
 #include "platform/vcl/fltk/FltkDialog.h"
 #include "platform/vcl/fltk/FltkForm.h"
 #include "platform/vcl/fltk/FltkPeer.h"
+#include "platform/vcl/Utf8.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 
 namespace vcl::fltk {
@@ -108,7 +109,7 @@ FltkBackend::~FltkBackend() { DetachAccessibility(); }
 
 std::unique_ptr<FormPeer> FltkBackend::CreateForm(const std::string& name, FormEvents& events) {
   auto form = MakeFormPeer(name, events);
-  if (!applicationTitle_.empty()) SetFormsIconLabel(ToUtf8(applicationTitle_));
+  if (!applicationTitle_.empty()) SetFormsIconLabel(Utf8FromAnsi(applicationTitle_));
   return form;
 }
 
@@ -178,7 +179,7 @@ void FltkBackend::Beep(unsigned int soundType) {
 void FltkBackend::SetApplicationTitle(const std::string& title) {
   applicationTitle_ = title;
   // The title is the name the program's windows carry in the task bar when iconified.
-  SetFormsIconLabel(ToUtf8(title));
+  SetFormsIconLabel(Utf8FromAnsi(title));
 }
 
 void FltkBackend::SetApplicationIcon(const IconImage& icon) {

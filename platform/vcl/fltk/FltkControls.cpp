@@ -1,6 +1,7 @@
 #include "platform/vcl/fltk/FltkControls.h"
 
 #include "platform/vcl/fltk/FltkPeer.h"
+#include "platform/vcl/Utf8.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
 #include "platform/base/codepage.h"
@@ -31,7 +32,7 @@ class ButtonPeerImpl : public Peer<ButtonPeer> {
     WidgetPeer::Apply();
     ApplyLabelStyle(*button_, Style(clBtnFace));
   }
-  void SetCaption(const std::string& caption) override { button_->SetCaption(ToUtf8(caption)); }
+  void SetCaption(const std::string& caption) override { button_->SetCaption(Utf8FromAnsi(caption)); }
 
  private:
   ButtonEvents& events_;
@@ -62,7 +63,7 @@ class GroupBoxPeerImpl : public Container<GroupBoxPeer> {
     for (WidgetPeer* peer : Context().Peers)
       if (peer->Parent() == this) peer->Apply();
   }
-  void SetCaption(const std::string& caption) override { group_->SetCaption(ToUtf8(caption)); }
+  void SetCaption(const std::string& caption) override { group_->SetCaption(Utf8FromAnsi(caption)); }
 
  private:
   FramedGroup* group_ = nullptr;
@@ -94,7 +95,7 @@ class EditPeerImpl : public Peer<EditPeer> {
     ApplyInputStyle(*input_, Style(clWindow));
   }
   void SetText(const std::string& text) override {
-    const std::string utf8 = ToUtf8(text);
+    const std::string utf8 = Utf8FromAnsi(text);
     if (utf8 == input_->value()) return;  // the user's own typing coming back
     input_->value(utf8.c_str());
     input_->position(0);

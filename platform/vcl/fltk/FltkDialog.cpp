@@ -14,6 +14,7 @@
 #undef None
 
 #include "platform/vcl/DialogLayout.h"
+#include "platform/vcl/Utf8.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
 #include "platform/vcl/fltk/TextWrap.h"
@@ -260,7 +261,7 @@ ModalResult RunModalDialog(const DialogRequest& request, const std::function<voi
   const int roomHeight = workArea.Height - frame.Top - frame.Bottom - 2 * px(kMargin) -
                          px(kTextButtonGap) - px(kButtonHeight);
   const std::vector<std::string> lines =
-      LayOutMessage(ToUtf8(request.Text), std::min(px(kMaxTextWidth), roomWidth), roomWidth,
+      LayOutMessage(Utf8FromAnsi(request.Text), std::min(px(kMaxTextWidth), roomWidth), roomWidth,
                     std::max(1, roomHeight / fl_height()), measure);
   int textWidth = 0;
   for (const std::string& line : lines)
@@ -279,7 +280,7 @@ ModalResult RunModalDialog(const DialogRequest& request, const std::function<voi
   Fl_Group::current(nullptr);
   DialogWindow dialog(width, height, request);
   dialog.color(kFaceColor);
-  const std::string title = ToUtf8(request.Title);
+  const std::string title = Utf8FromAnsi(request.Title);
   dialog.label(title.c_str());
   new KindIcon(px(kMargin), px(kMargin), iconSize, request.Kind);
   auto* message = new MessageText(textLeft, px(kMargin) + (bodyHeight - textHeight) / 2, textWidth + 2, textHeight,
@@ -288,7 +289,7 @@ ModalResult RunModalDialog(const DialogRequest& request, const std::function<voi
   std::vector<std::string> captions;
   for (const DialogButton& entry : request.Buttons) {
     auto* button = new CaptionButton(buttonLeft, buttonTop, px(kButtonWidth), px(kButtonHeight));
-    button->SetCaption(ToUtf8(entry.Caption));
+    button->SetCaption(Utf8FromAnsi(entry.Caption));
     ApplyLabelStyle(*button, {FL_HELVETICA, fontSize, FL_BLACK, kFaceColor});
     dialog.AddButton(button, entry.Result);
     buttonLeft += px(kButtonWidth) + px(kButtonGap);

@@ -9,6 +9,7 @@
 #include "platform/vcl/TabOrder.h"
 #include "platform/vcl/fltk/FltkAccessibility.h"
 #include "platform/vcl/fltk/FltkPeer.h"
+#include "platform/vcl/Utf8.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 #include "platform/vcl/fltk/FltkWidgets.h"
 
@@ -170,7 +171,7 @@ class FormPeerImpl : public Container<FormPeer> {
   void SetEnabled(bool) override {}
 
   void SetCaption(const std::string& caption) override {
-    window_->copy_label(ToUtf8(caption).c_str());
+    window_->copy_label(Utf8FromAnsi(caption).c_str());
   }
   void SetClientSize(int width, int height) override {
     clientWidth_ = width;

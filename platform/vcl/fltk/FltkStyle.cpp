@@ -127,8 +127,6 @@ void CentreShown(Fl_Window& window, const Placement& placement) {
   if (origin.X != window.x() || origin.Y != window.y()) window.position(origin.X, origin.Y);
 }
 
-std::string ToUtf8(std::string_view ansi) { return win32::AnsiToUtf8(ansi); }
-
 Mnemonic ParseMnemonic(std::string_view caption) {
   Mnemonic result;
   for (std::size_t i = 0; i < caption.size(); ++i) {

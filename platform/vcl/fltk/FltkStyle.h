@@ -59,9 +59,6 @@ bool OpenXDisplay(const std::string& name);
 // has one, else the screen's own resolution; 96 where neither makes sense.
 double ScreenPixelsPerInch();
 
-// The layout texts are 1252; FLTK draws UTF-8.
-std::string ToUtf8(std::string_view ansi);
-
 // A caption with its '&' mnemonic markers: the text to draw without them, and
 // where the underlined character stands (-1 where none).
 struct Mnemonic {
