@@ -51,6 +51,7 @@ echo "SETUP.EXE: $(stat -c %s "$setupExe" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') by
 for program in "$work/medium/SETUP.EXE" "$work/medium/setup"; do
   wineserver -p
   # Wine's explorer says so when the bench takes its X server away.
-  "$bench" "$program" "$bare" "$work/medium" "$WINEPREFIX" "$runs" 2> >(grep -v '^X connection to .* broken' >&2)
+  "$bench" "$program" "$bare" "$work/medium" "$WINEPREFIX" "$runs" \
+    2> >(grep -Ev '^X connection to .* broken|^XIO: +fatal IO error|^ +after [0-9]+ requests' >&2)
   stop_wine
 done

@@ -24,6 +24,12 @@ class WindowControl;
 struct FormContext {
   HWND Window = nullptr;
   double Scale = 1.0;
+  // False until the form first shows. Till then the peers keep what they
+  // are told and change no window: the form and its controls are laid out
+  // once, at the first show. (Every change to a window is a call into the
+  // system, several under Wine; laying out on every property of every
+  // control doubled the program's start-up there.)
+  bool LaidOut = false;
   std::vector<WindowControl*> Peers;
   std::map<TColor, HBRUSH> Brushes;  // deleted with the form
   HWND LastFocus = nullptr;
@@ -66,6 +72,7 @@ class WindowControl {
   int TabOrder() const { return tabOrder_; }
   std::size_t CreationIndex() const { return creationIndex_; }
   FormContext& Context() { return *context_; }
+  const FormContext& Context() const { return *context_; }
   std::shared_ptr<FormContext> SharedContext() const { return context_; }
 
   virtual bool IsContainer() const { return false; }
@@ -84,17 +91,32 @@ class WindowControl {
   bool EffectivelyEnabled() const { return enabled_ && (!parent_ || !parent_->parent_ || parent_->EffectivelyEnabled()); }
   bool CanFocus() const { return TakesFocus() && EffectivelyVisible() && EffectivelyEnabled(); }
 
-  // Places, sizes, styles, enables and shows the window as the class library said.
+  // Places, sizes, styles, enables and shows the window as the class
+  // library said; what the window already has is not asked again.
   virtual void Apply() {
     if (!parent_) return;
     int left = 0, top = 0;
     Origin(left, top);
     const double scale = context_->Scale;
-    SetWindowPos(handle_, nullptr, Scaled(left, scale), Scaled(top, scale), Scaled(bounds_.Width, scale),
-                 Scaled(bounds_.Height, scale), SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT place{Scaled(left, scale), Scaled(top, scale), Scaled(bounds_.Width, scale),
+                     Scaled(bounds_.Height, scale)};
+    if (!placed_ || place.left != placeApplied_.left || place.top != placeApplied_.top ||
+        place.right != placeApplied_.right || place.bottom != placeApplied_.bottom) {
+      SetWindowPos(handle_, nullptr, place.left, place.top, place.right, place.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+      placeApplied_ = place;
+      placed_ = true;
+    }
     ApplyFont();
-    EnableWindow(handle_, EffectivelyEnabled());
-    ShowWindow(handle_, EffectivelyVisible() ? SW_SHOWNA : SW_HIDE);
+    const bool enabled = EffectivelyEnabled();
+    if (enabled != enabledApplied_) {
+      EnableWindow(handle_, enabled);
+      enabledApplied_ = enabled;
+    }
+    const bool visible = EffectivelyVisible();
+    if (visible != visibleApplied_) {
+      ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+      visibleApplied_ = visible;
+    }
   }
 
  protected:
@@ -141,6 +163,12 @@ class WindowControl {
   bool hasColor_ = false;
   int tabOrder_ = 0;
   std::size_t creationIndex_;
+  // What the window has been given: its place (left, top, width, height),
+  // whether it is enabled, whether it shows. A child is made enabled and hidden.
+  RECT placeApplied_{};
+  bool placed_ = false;
+  bool enabledApplied_ = true;
+  bool visibleApplied_ = false;
 
   template <typename>
   friend class Control;
@@ -156,6 +184,7 @@ std::vector<WindowControl*> LeavesInTabOrder(const FormContext& context) {
 // The dialog manager's Tab follows the windows' Z order: it is made the tab
 // order, the group boxes beneath every control.
 void OrderWindows(const FormContext& context) {
+  if (!context.LaidOut) return;
   HWND previous = HWND_TOP;
   for (WindowControl* leaf : LeavesInTabOrder(context)) {
     SetWindowPos(leaf->Handle(), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -177,6 +206,7 @@ HWND FocusTarget(const FormContext& context) {
 }
 
 void ApplyAll(FormContext& context) {
+  if (!context.LaidOut) return;
   // Disabling the focused window leaves the focus nowhere: it is handed on
   // to the first control in tab order that can take it, as on Linux.
   HWND focus = GetFocus();
@@ -267,6 +297,7 @@ class GroupBoxPeerImpl : public Control<GroupBoxPeer> {
   bool IsContainer() const override { return true; }
   void SetCaption(const std::string& caption) override {
     SetWindowTextA(handle_, caption.c_str());
+    if (!Context().LaidOut) return;
     // The old caption's pixels beyond the new one's belong to the form's face.
     RECT area;
     GetWindowRect(handle_, &area);
@@ -349,11 +380,9 @@ class FormPeerImpl : public Control<FormPeer> {
   bool IsContainer() const override { return true; }
 
   void Apply() override {
-    RECT outer{0, 0, std::max(1, Scaled(clientWidth_, Context().Scale)),
-               std::max(1, Scaled(clientHeight_, Context().Scale))};
-    AdjustWindowRectEx(&outer, StyleOf(borderStyle_), FALSE, 0);
-    SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!Context().LaidOut) return;
+    const SIZE outer = OuterSize();
+    SetWindowPos(handle_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   // Forms show through Show and Hide; their Visible flag is the class library's.
@@ -361,7 +390,7 @@ class FormPeerImpl : public Control<FormPeer> {
   void SetEnabled(bool) override {}
   void SetColor(TColor color) override {
     Control<FormPeer>::SetColor(color);
-    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (Context().LaidOut) RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
   void SetCaption(const std::string& caption) override { SetWindowTextA(handle_, caption.c_str()); }
@@ -372,6 +401,7 @@ class FormPeerImpl : public Control<FormPeer> {
   }
   void SetBorderStyle(BorderStyle style) override {
     borderStyle_ = style;
+    if (!Context().LaidOut) return;
     SetWindowLongPtrA(handle_, GWL_STYLE, static_cast<LONG_PTR>(StyleOf(style)));
     SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     Apply();
@@ -379,14 +409,11 @@ class FormPeerImpl : public Control<FormPeer> {
   void SetPosition(Position position) override { position_ = position; }
   void SetMetrics(const FormMetrics& metrics) override {
     designedPixelsPerInch_ = metrics.PixelsPerInch > 0 ? metrics.PixelsPerInch : 96;
-    Rescale(MonitorPixelsPerInch(handle_));
+    if (Context().LaidOut) Rescale(MonitorPixelsPerInch(handle_));
   }
 
   void Show() override {
-    if (!shownOnce_) {
-      shownOnce_ = true;
-      Place();
-    }
+    if (!Context().LaidOut) LayOut();
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
     UpdateWindow(handle_);
@@ -459,29 +486,48 @@ class FormPeerImpl : public Control<FormPeer> {
   }
 
   void Rescale(int pixelsPerInch) {
-    Context().Scale = static_cast<double>(pixelsPerInch > 0 ? pixelsPerInch : 96) / designedPixelsPerInch_;
+    Context().Scale = ScaleFor(pixelsPerInch);
     Apply();
     ApplyAll(Context());
+  }
+  double ScaleFor(int pixelsPerInch) const {
+    return static_cast<double>(pixelsPerInch > 0 ? pixelsPerInch : 96) / designedPixelsPerInch_;
+  }
+
+  // The size of the window around the client area, in its frame.
+  SIZE OuterSize() const {
+    RECT outer{0, 0, std::max(1, Scaled(clientWidth_, Context().Scale)),
+               std::max(1, Scaled(clientHeight_, Context().Scale))};
+    AdjustWindowRectEx(&outer, StyleOf(borderStyle_), FALSE, 0);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+  }
+
+  // The first show lays the form out: its frame, its scale for the monitor
+  // it is on, its size and first place in one move, then its controls.
+  void LayOut() {
+    const DWORD style = StyleOf(borderStyle_);
+    const bool frameChanged = style != StyleOf(BorderStyle::Sizeable);
+    if (frameChanged) SetWindowLongPtrA(handle_, GWL_STYLE, static_cast<LONG_PTR>(style));
+    Context().Scale = ScaleFor(MonitorPixelsPerInch(handle_));
+    Context().LaidOut = true;
+    const SIZE outer = OuterSize();
+    const POINT place = FirstPlace(outer);
+    SetWindowPos(handle_, nullptr, place.x, place.y, outer.cx, outer.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (frameChanged ? SWP_FRAMECHANGED : 0));
+    ApplyAll(Context());
+    OrderWindows(Context());
   }
 
   // The first place: the designed one, or centred on the work area of the
   // monitor the form is on, never left of or above its corner.
-  void Place() {
-    RECT outer;
-    GetWindowRect(handle_, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    if (position_ != Position::ScreenCenter) {
-      SetWindowPos(handle_, nullptr, bounds_.Left, bounds_.Top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-      return;
-    }
+  POINT FirstPlace(SIZE outer) const {
+    if (position_ != Position::ScreenCenter) return {bounds_.Left, bounds_.Top};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoA(MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT& work = monitor.rcWork;
-    const int left = work.left + std::max(0L, (work.right - work.left - width) / 2);
-    const int top = work.top + std::max(0L, (work.bottom - work.top - height) / 2);
-    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return {work.left + std::max(0L, (work.right - work.left - outer.cx) / 2),
+            work.top + std::max(0L, (work.bottom - work.top - outer.cy) / 2)};
   }
 
   static void SelectIfAutoSelect(HWND control) {
@@ -495,7 +541,6 @@ class FormPeerImpl : public Control<FormPeer> {
   int designedPixelsPerInch_ = 96;
   BorderStyle borderStyle_ = BorderStyle::Sizeable;
   Position position_ = Position::Designed;
-  bool shownOnce_ = false;
 };
 
 LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
