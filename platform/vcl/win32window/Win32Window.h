@@ -21,12 +21,17 @@ HFONT CreateScaledFont(const TFont& font, double scale);
 
 int Scaled(int value, double scale);
 
-// Registers a window class of the program's with the arrow cursor; false where the system refuses it.
-bool RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background, HICON icon);
+// Registers a window class of the program's with the arrow cursor; false
+// where the system refuses it. Without a small icon the system makes one
+// from the icon.
+bool RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background, HICON icon,
+                         HICON smallIcon = nullptr);
 
 // The screen's pixels per inch where a window of the program is to show;
 // the monitor's own where the system tells it (Windows 8.1 and later).
 int MonitorPixelsPerInch(HWND window);
+// The system's pixels per inch: its first monitor's, as the user's session began.
+int SystemPixelsPerInch();
 
 // Handles a key the program's windows answer themselves: Return on a
 // focused button presses it, Return and Escape elsewhere in a form do
@@ -60,8 +65,10 @@ std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string&
                                        EditEvents& events);
 
 // The icon every form of the program shows from now on, in its title bar
-// and task-bar entry; the caller keeps it alive.
+// and task-bar entry; the caller keeps it alive, for the program's life
+// where the forms' window class has it (IsFormClassIcon).
 void SetFormsIcon(HICON icon);
+bool IsFormClassIcon(HICON icon);
 // True for a form's window.
 bool IsFormWindow(HWND window);
 

@@ -54,7 +54,7 @@ COLORREF ToColorRef(TColor color) {
 
 int Scaled(int value, double scale) { return static_cast<int>(std::lround(value * scale)); }
 
-bool RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background, HICON icon) {
+bool RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background, HICON icon, HICON smallIcon) {
   WNDCLASSEXA windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = procedure;
@@ -62,6 +62,7 @@ bool RegisterWindowClass(const char* name, WNDPROC procedure, HBRUSH background,
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.hbrBackground = background;
   windowClass.hIcon = icon;
+  windowClass.hIconSm = smallIcon;
   windowClass.lpszClassName = name;
   return RegisterClassExA(&windowClass) != 0;
 }
@@ -73,8 +74,22 @@ HFONT CreateScaledFont(const TFont& font, double scale) {
                      DEFAULT_PITCH | FF_DONTCARE, FaceFor(font.Name));
 }
 
+int SystemPixelsPerInch() {
+  HDC screen = GetDC(nullptr);
+  const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return pixelsPerInch > 0 ? pixelsPerInch : 96;
+}
+
 int MonitorPixelsPerInch(HWND window) {
-  // GetDpiForMonitor is Windows 8.1's: looked up, so that Windows 7 runs the program.
+  // GetDpiForWindow is Windows 10's and in user32, which the program has
+  // loaded; GetDpiForMonitor is Windows 8.1's and needs shcore.dll. Both are
+  // looked up, so that Windows 7 runs the program.
+  using DpiForWindow = UINT(WINAPI*)(HWND);
+  static const DpiForWindow dpiForWindow = reinterpret_cast<DpiForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+  if (window && dpiForWindow)
+    if (const UINT pixelsPerInch = dpiForWindow(window); pixelsPerInch > 0) return static_cast<int>(pixelsPerInch);
   using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
   static const DpiForMonitor dpiForMonitor = [] {
     HMODULE library = LoadLibraryA("shcore.dll");
@@ -86,10 +101,7 @@ int MonitorPixelsPerInch(HWND window) {
     HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY);
     if (dpiForMonitor(monitor, 0 /* effective */, &x, &y) == S_OK && y > 0) return static_cast<int>(y);
   }
-  HDC screen = GetDC(nullptr);
-  const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
-  ReleaseDC(nullptr, screen);
-  return pixelsPerInch > 0 ? pixelsPerInch : 96;
+  return SystemPixelsPerInch();
 }
 
 bool HandleFormKey(MSG& message) {
@@ -190,7 +202,7 @@ void Win32WindowBackend::SetApplicationIcon(const IconImage& icon) {
   DeleteObject(mask);
   if (!made) return;
   SetFormsIcon(made);
-  if (applicationIcon) DestroyIcon(applicationIcon);
+  if (applicationIcon && !IsFormClassIcon(applicationIcon)) DestroyIcon(applicationIcon);
   applicationIcon = made;
 }
 

@@ -3,6 +3,12 @@
 // control is a child of the form's window, whatever its container in the
 // class library, so that the form's window procedure hears every control's
 // notifications and colours it; a group box is drawn beneath its controls.
+//
+// The windows are made when the form first shows, each with its final
+// frame, place, text, font and state. Till then the peers only keep what the
+// class library tells them: every change to a window is a call into the
+// system, several under Wine, and making the windows early and then
+// changing them doubled the program's start-up there.
 #include <algorithm>
 #include <map>
 #include <stdexcept>
@@ -22,14 +28,8 @@ class WindowControl;
 
 // What the peers of one form share.
 struct FormContext {
-  HWND Window = nullptr;
+  HWND Window = nullptr;  // none until the form first shows
   double Scale = 1.0;
-  // False until the form first shows. Till then the peers keep what they
-  // are told and change no window: the form and its controls are laid out
-  // once, at the first show. (Every change to a window is a call into the
-  // system, several under Wine; laying out on every property of every
-  // control doubled the program's start-up there.)
-  bool LaidOut = false;
   std::vector<WindowControl*> Peers;
   std::map<TColor, HBRUSH> Brushes;  // deleted with the form
   HWND LastFocus = nullptr;
@@ -41,7 +41,12 @@ struct FormContext {
   }
 };
 
+void OrderWindows(const FormContext& context);
+
 HICON formsIcon = nullptr;
+// The forms' icon the window class was registered with: a form's window
+// made while it holds needs no icon of its own.
+HICON classIcon = nullptr;
 std::size_t nextCreationIndex = 0;
 
 // What every peer keeps of the class library's state, and its window.
@@ -91,20 +96,31 @@ class WindowControl {
   bool EffectivelyEnabled() const { return enabled_ && (!parent_ || !parent_->parent_ || parent_->EffectivelyEnabled()); }
   bool CanFocus() const { return TakesFocus() && EffectivelyVisible() && EffectivelyEnabled(); }
 
+  // Makes the control's window in the form's, as the class library last
+  // described it: in its place, with its text, font and state.
+  void Create() {
+    const RECT place = Place();
+    const bool enabled = EffectivelyEnabled();
+    const bool visible = EffectivelyVisible();
+    const DWORD style =
+        WS_CHILD | WS_CLIPSIBLINGS | Style() | (enabled ? 0 : WS_DISABLED) | (visible ? WS_VISIBLE : 0);
+    Attach(CreateWindowExA(0, WindowClass(), text_.c_str(), style, place.left, place.top, place.right, place.bottom,
+                           context_->Window, nullptr, GetModuleHandleA(nullptr), nullptr));
+    placeApplied_ = place;
+    enabledApplied_ = enabled;
+    visibleApplied_ = visible;
+    ApplyFont();
+  }
+
   // Places, sizes, styles, enables and shows the window as the class
   // library said; what the window already has is not asked again.
   virtual void Apply() {
-    if (!parent_) return;
-    int left = 0, top = 0;
-    Origin(left, top);
-    const double scale = context_->Scale;
-    const RECT place{Scaled(left, scale), Scaled(top, scale), Scaled(bounds_.Width, scale),
-                     Scaled(bounds_.Height, scale)};
-    if (!placed_ || place.left != placeApplied_.left || place.top != placeApplied_.top ||
-        place.right != placeApplied_.right || place.bottom != placeApplied_.bottom) {
+    if (!parent_ || !handle_) return;
+    const RECT place = Place();
+    if (place.left != placeApplied_.left || place.top != placeApplied_.top || place.right != placeApplied_.right ||
+        place.bottom != placeApplied_.bottom) {
       SetWindowPos(handle_, nullptr, place.left, place.top, place.right, place.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
       placeApplied_ = place;
-      placed_ = true;
     }
     ApplyFont();
     const bool enabled = EffectivelyEnabled();
@@ -120,6 +136,16 @@ class WindowControl {
   }
 
  protected:
+  // The system's window class of the control and its own styles.
+  virtual const char* WindowClass() const { return ""; }
+  virtual DWORD Style() const { return 0; }
+
+  // The text a control's window is made with, or now shows.
+  void SetShownText(const std::string& text) {
+    text_ = text;
+    if (handle_) ::SetWindowTextA(handle_, text.c_str());
+  }
+
   void Attach(HWND handle) {
     if (!handle) throw std::runtime_error("the system made no window for a control");
     handle_ = handle;
@@ -138,6 +164,19 @@ class WindowControl {
     fontScale_ = context_->Scale;
     fontChanged_ = false;
   }
+  // Left, top, width and height in the form's client area, in pixels.
+  RECT Place() const {
+    int left = 0, top = 0;
+    Origin(left, top);
+    const double scale = context_->Scale;
+    return {Scaled(left, scale), Scaled(top, scale), Scaled(bounds_.Width, scale), Scaled(bounds_.Height, scale)};
+  }
+  // A control added to a form already shown gets its window at once.
+  void CreateIfFormShown() {
+    if (!context_->Window) return;
+    Create();
+    OrderWindows(*context_);
+  }
   void Origin(int& left, int& top) const {
     if (!parent_) {
       left = top = 0;
@@ -151,6 +190,7 @@ class WindowControl {
   std::shared_ptr<FormContext> context_;
   WindowControl* parent_;
   HWND handle_ = nullptr;
+  std::string text_;
   Bounds bounds_;
   bool visible_ = true;
   bool enabled_ = true;
@@ -164,10 +204,9 @@ class WindowControl {
   int tabOrder_ = 0;
   std::size_t creationIndex_;
   // What the window has been given: its place (left, top, width, height),
-  // whether it is enabled, whether it shows. A child is made enabled and hidden.
+  // whether it is enabled, whether it shows.
   RECT placeApplied_{};
-  bool placed_ = false;
-  bool enabledApplied_ = true;
+  bool enabledApplied_ = false;
   bool visibleApplied_ = false;
 
   template <typename>
@@ -182,17 +221,22 @@ std::vector<WindowControl*> LeavesInTabOrder(const FormContext& context) {
 }
 
 // The dialog manager's Tab follows the windows' Z order: it is made the tab
-// order, the group boxes beneath every control.
+// order, the group boxes beneath every control (the last made lowest).
 void OrderWindows(const FormContext& context) {
-  if (!context.LaidOut) return;
+  if (!context.Window) return;
+  std::vector<HWND> wanted;
+  for (WindowControl* leaf : LeavesInTabOrder(context)) wanted.push_back(leaf->Handle());
+  for (auto peer = context.Peers.rbegin(); peer != context.Peers.rend(); ++peer)
+    if ((*peer)->IsContainer() && (*peer)->Parent()) wanted.push_back((*peer)->Handle());
+  std::vector<HWND> now;
+  for (HWND child = GetWindow(context.Window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    now.push_back(child);
+  if (now == wanted) return;
   HWND previous = HWND_TOP;
-  for (WindowControl* leaf : LeavesInTabOrder(context)) {
-    SetWindowPos(leaf->Handle(), previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    previous = leaf->Handle();
+  for (HWND window : wanted) {
+    SetWindowPos(window, previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    previous = window;
   }
-  for (WindowControl* peer : context.Peers)
-    if (peer->IsContainer() && peer->Parent())
-      SetWindowPos(peer->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // The control the focus goes to on activation: the one that had it, else the first in tab order.
@@ -206,7 +250,7 @@ HWND FocusTarget(const FormContext& context) {
 }
 
 void ApplyAll(FormContext& context) {
-  if (!context.LaidOut) return;
+  if (!context.Window) return;
   // Disabling the focused window leaves the focus nowhere: it is handed on
   // to the first control in tab order that can take it, as on Linux.
   HWND focus = GetFocus();
@@ -254,12 +298,6 @@ class Control : public Interface, public WindowControl {
   }
 };
 
-// A child window of the system's class in the form's window.
-HWND CreateChild(FormContext& context, const char* windowClass, DWORD style) {
-  return CreateWindowExA(0, windowClass, "", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, context.Window,
-                         nullptr, GetModuleHandleA(nullptr), nullptr);
-}
-
 WindowControl& ControlOf(ContainerPeer& parent) {
   auto* control = dynamic_cast<WindowControl*>(&parent);
   if (!control) throw std::invalid_argument("a control's parent is not a Win32 window container");
@@ -270,17 +308,19 @@ class ButtonPeerImpl : public Control<ButtonPeer> {
  public:
   ButtonPeerImpl(WindowControl& parent, ButtonEvents& events)
       : Control<ButtonPeer>(parent.SharedContext(), &parent), events_(events) {
-    Attach(CreateChild(Context(), "BUTTON", WS_TABSTOP | BS_PUSHBUTTON));
-    OrderWindows(Context());
+    CreateIfFormShown();
   }
 
   bool TakesFocus() const override { return true; }
   void Command(WORD notification) override {
     if (notification == BN_CLICKED) Guarded([this] { events_.Clicked(); });
   }
-  void SetCaption(const std::string& caption) override { SetWindowTextA(handle_, caption.c_str()); }
+  void SetCaption(const std::string& caption) override { SetShownText(caption); }
 
  private:
+  const char* WindowClass() const override { return "BUTTON"; }
+  DWORD Style() const override { return WS_TABSTOP | BS_PUSHBUTTON; }
+
   ButtonEvents& events_;
 };
 
@@ -290,30 +330,32 @@ class ButtonPeerImpl : public Control<ButtonPeer> {
 class GroupBoxPeerImpl : public Control<GroupBoxPeer> {
  public:
   explicit GroupBoxPeerImpl(WindowControl& parent) : Control<GroupBoxPeer>(parent.SharedContext(), &parent) {
-    Attach(CreateChild(Context(), "BUTTON", BS_GROUPBOX));
-    OrderWindows(Context());
+    CreateIfFormShown();
   }
 
   bool IsContainer() const override { return true; }
   void SetCaption(const std::string& caption) override {
-    SetWindowTextA(handle_, caption.c_str());
-    if (!Context().LaidOut) return;
+    SetShownText(caption);
+    if (!handle_) return;
     // The old caption's pixels beyond the new one's belong to the form's face.
     RECT area;
     GetWindowRect(handle_, &area);
     MapWindowPoints(nullptr, Context().Window, reinterpret_cast<POINT*>(&area), 2);
     RedrawWindow(Context().Window, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
+
+ private:
+  const char* WindowClass() const override { return "BUTTON"; }
+  DWORD Style() const override { return BS_GROUPBOX; }
 };
 
 class EditPeerImpl : public Control<EditPeer> {
  public:
   EditPeerImpl(WindowControl& parent, EditEvents& events)
       : Control<EditPeer>(parent.SharedContext(), &parent), events_(events) {
-    Attach(CreateChild(Context(), "EDIT", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL));
     color_ = clWindow;
     hasColor_ = true;
-    OrderWindows(Context());
+    CreateIfFormShown();
   }
 
   bool TakesFocus() const override { return true; }
@@ -327,15 +369,22 @@ class EditPeerImpl : public Control<EditPeer> {
   void SetText(const std::string& text) override {
     // The class library's own change is no edit by the user.
     settingText_ = true;
-    SetWindowTextA(handle_, text.c_str());
+    SetShownText(text);
     settingText_ = false;
   }
-  void SetReadOnly(bool readOnly) override { SendMessageA(handle_, EM_SETREADONLY, readOnly, 0); }
+  void SetReadOnly(bool readOnly) override {
+    readOnly_ = readOnly;
+    if (handle_) SendMessageA(handle_, EM_SETREADONLY, readOnly, 0);
+  }
   void SetAutoSelect(bool autoSelect) override { autoSelect_ = autoSelect; }
   bool AutoSelect() const { return autoSelect_; }
 
  private:
+  const char* WindowClass() const override { return "EDIT"; }
+  DWORD Style() const override { return WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (readOnly_ ? ES_READONLY : 0); }
+
   EditEvents& events_;
+  bool readOnly_ = false;
   bool settingText_ = false;
   bool autoSelect_ = true;
 };
@@ -349,9 +398,14 @@ std::vector<FormPeerImpl*> liveForms;
 LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void RegisterFormClass() {
-  // The program's icon resource, until the class library gives the application's.
-  static const bool registered =
-      RegisterWindowClass(kFormClass, FormProcedure, nullptr, LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
+  // The forms' icon, large and small as a form shows it, else the program's
+  // icon resource.
+  static const bool registered = [] {
+    if (!formsIcon)
+      return RegisterWindowClass(kFormClass, FormProcedure, nullptr, LoadIconA(GetModuleHandleA(nullptr), "MAINICON"));
+    classIcon = formsIcon;
+    return RegisterWindowClass(kFormClass, FormProcedure, nullptr, formsIcon, formsIcon);
+  }();
   if (!registered) throw std::runtime_error("the system refused the form's window class");
 }
 
@@ -359,20 +413,17 @@ class FormPeerImpl : public Control<FormPeer> {
  public:
   FormPeerImpl(FormEvents& events) : Control<FormPeer>(std::make_shared<FormContext>(), nullptr), events_(events) {
     RegisterFormClass();
-    HWND window = CreateWindowExA(0, kFormClass, "", StyleOf(BorderStyle::Sizeable), CW_USEDEFAULT, CW_USEDEFAULT,
-                                  100, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    Attach(window);
-    Context().Window = window;
-    if (formsIcon) SendIcon(formsIcon);
     liveForms.push_back(this);
   }
   ~FormPeerImpl() override {
     liveForms.erase(std::remove(liveForms.begin(), liveForms.end(), this), liveForms.end());
-    // The controls' windows go with the form's; their peers may outlive it.
-    for (WindowControl* peer : Context().Peers)
-      if (peer != this) SetWindowLongPtrA(peer->Handle(), GWLP_USERDATA, 0);
-    SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
-    DestroyWindow(handle_);
+    if (handle_) {
+      // The controls' windows go with the form's; their peers may outlive it.
+      for (WindowControl* peer : Context().Peers)
+        if (peer != this && peer->Handle()) SetWindowLongPtrA(peer->Handle(), GWLP_USERDATA, 0);
+      SetWindowLongPtrA(handle_, GWLP_USERDATA, 0);
+      DestroyWindow(handle_);
+    }
     for (auto& [color, brush] : Context().Brushes) DeleteObject(brush);
     Context().Brushes.clear();
   }
@@ -380,7 +431,7 @@ class FormPeerImpl : public Control<FormPeer> {
   bool IsContainer() const override { return true; }
 
   void Apply() override {
-    if (!Context().LaidOut) return;
+    if (!handle_) return;
     const SIZE outer = OuterSize();
     SetWindowPos(handle_, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -390,10 +441,10 @@ class FormPeerImpl : public Control<FormPeer> {
   void SetEnabled(bool) override {}
   void SetColor(TColor color) override {
     Control<FormPeer>::SetColor(color);
-    if (Context().LaidOut) RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (handle_) RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   }
 
-  void SetCaption(const std::string& caption) override { SetWindowTextA(handle_, caption.c_str()); }
+  void SetCaption(const std::string& caption) override { SetShownText(caption); }
   void SetClientSize(int width, int height) override {
     clientWidth_ = width;
     clientHeight_ = height;
@@ -401,7 +452,7 @@ class FormPeerImpl : public Control<FormPeer> {
   }
   void SetBorderStyle(BorderStyle style) override {
     borderStyle_ = style;
-    if (!Context().LaidOut) return;
+    if (!handle_) return;
     SetWindowLongPtrA(handle_, GWL_STYLE, static_cast<LONG_PTR>(StyleOf(style)));
     SetWindowPos(handle_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     Apply();
@@ -409,11 +460,11 @@ class FormPeerImpl : public Control<FormPeer> {
   void SetPosition(Position position) override { position_ = position; }
   void SetMetrics(const FormMetrics& metrics) override {
     designedPixelsPerInch_ = metrics.PixelsPerInch > 0 ? metrics.PixelsPerInch : 96;
-    if (Context().LaidOut) Rescale(MonitorPixelsPerInch(handle_));
+    if (handle_) Rescale(MonitorPixelsPerInch(handle_));
   }
 
   void Show() override {
-    if (!Context().LaidOut) LayOut();
+    if (!handle_) CreateWindows();
     ShowWindow(handle_, SW_SHOW);
     SetForegroundWindow(handle_);
     UpdateWindow(handle_);
@@ -422,7 +473,9 @@ class FormPeerImpl : public Control<FormPeer> {
       SelectIfAutoSelect(target);
     }
   }
-  void Hide() override { ShowWindow(handle_, SW_HIDE); }
+  void Hide() override {
+    if (handle_) ShowWindow(handle_, SW_HIDE);
+  }
   void Repaint() override {
     // Drawn now, from inside a handler: WM_PAINT is sent to each window
     // directly, and no input is read or dispatched.
@@ -433,6 +486,7 @@ class FormPeerImpl : public Control<FormPeer> {
   HWND WindowHandle() const { return handle_; }
 
   void SendIcon(HICON icon) {
+    if (!handle_) return;
     SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   }
@@ -502,24 +556,36 @@ class FormPeerImpl : public Control<FormPeer> {
     return {outer.right - outer.left, outer.bottom - outer.top};
   }
 
-  // The first show lays the form out: its frame, its scale for the monitor
-  // it is on, its size and first place in one move, then its controls.
-  void LayOut() {
-    const DWORD style = StyleOf(borderStyle_);
-    const bool frameChanged = style != StyleOf(BorderStyle::Sizeable);
-    if (frameChanged) SetWindowLongPtrA(handle_, GWL_STYLE, static_cast<LONG_PTR>(style));
-    Context().Scale = ScaleFor(MonitorPixelsPerInch(handle_));
-    Context().LaidOut = true;
-    const SIZE outer = OuterSize();
-    const POINT place = FirstPlace(outer);
-    SetWindowPos(handle_, nullptr, place.x, place.y, outer.cx, outer.cy,
-                 SWP_NOZORDER | SWP_NOACTIVATE | (frameChanged ? SWP_FRAMECHANGED : 0));
-    ApplyAll(Context());
+  // The first show makes the windows: the form's in its frame, sized for
+  // the monitor it is on and in its first place, then its controls'.
+  void CreateWindows() {
+    // Sized first for the system's density, its first monitor's, which
+    // is where a centred form goes.
+    Context().Scale = ScaleFor(SystemPixelsPerInch());
+    SIZE outer = OuterSize();
+    POINT place = FirstPlace(outer);
+    Attach(CreateWindowExA(0, kFormClass, text_.c_str(), StyleOf(borderStyle_), place.x, place.y, outer.cx, outer.cy,
+                           nullptr, nullptr, GetModuleHandleA(nullptr), nullptr));
+    Context().Window = handle_;
+    if (formsIcon && formsIcon != classIcon) SendIcon(formsIcon);
+    // The monitor's own density where it differs: a designed place on
+    // another monitor, or the scale changed since the session began.
+    if (const double scale = ScaleFor(MonitorPixelsPerInch(handle_)); scale != Context().Scale) {
+      Context().Scale = scale;
+      outer = OuterSize();
+      place = FirstPlace(outer);
+      SetWindowPos(handle_, nullptr, place.x, place.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    // In the windows' order (OrderWindows), so that it holds as they are made.
+    for (WindowControl* leaf : LeavesInTabOrder(Context())) leaf->Create();
+    for (auto peer = Context().Peers.rbegin(); peer != Context().Peers.rend(); ++peer)
+      if ((*peer)->IsContainer() && (*peer)->Parent()) (*peer)->Create();
     OrderWindows(Context());
   }
 
   // The first place: the designed one, or centred on the work area of the
-  // monitor the form is on, never left of or above its corner.
+  // monitor the form is on (the first, before it has a window), never left
+  // of or above its corner.
   POINT FirstPlace(SIZE outer) const {
     if (position_ != Position::ScreenCenter) return {bounds_.Left, bounds_.Top};
     MONITORINFO monitor{};
@@ -573,7 +639,10 @@ void SetFormsIcon(HICON icon) {
   for (FormPeerImpl* form : liveForms) form->SendIcon(icon);
 }
 
+bool IsFormClassIcon(HICON icon) { return icon && icon == classIcon; }
+
 bool IsFormWindow(HWND window) {
+  if (!window) return false;
   return std::any_of(liveForms.begin(), liveForms.end(),
                      [window](FormPeerImpl* form) { return form->WindowHandle() == window; });
 }
