@@ -198,8 +198,15 @@ int main(int argc, char** argv) {
   RunOnce(x, bare, "", "");
   std::vector<double> setupTimes, bareTimes;
   long setupPeak = 0, barePeak = 0;
+  // Under Wine the end of a run leaves work to Wine's server and explorer,
+  // more after a larger program, and the next start meets it: there every
+  // timed run follows an untimed run of the bare window, so that each finds
+  // Wine the same.
+  const bool underWine = setup.underWine || bare.underWine;
   for (int run = 0; run < runs; ++run) {
+    if (underWine) RunOnce(x, bare, "", "");
     const Sample ofSetup = RunOnce(x, setup, medium, prefix);
+    if (underWine) RunOnce(x, bare, "", "");
     const Sample ofBare = RunOnce(x, bare, "", "");
     setupTimes.push_back(ofSetup.MillisecondsToMap);
     bareTimes.push_back(ofBare.MillisecondsToMap);

@@ -2,10 +2,16 @@
 # SETUP.EXE's size, and start-up under Wine: SETUP.EXE against a bare Win32
 # window of the form's size, both under Wine, and the Linux setup against the
 # same bare window under Wine; each the time from process start to the window
-# mapped, the median of RUNS runs (default 20) on a private Xvfb, printed by
+# mapped, the median of RUNS runs (default 30) on a private Xvfb, printed by
 # startup_bench.
 #
-#   bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS]
+#   bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS] [ROUNDS]
+#
+# Each comparison is made ROUNDS times (default 5), each round with an X
+# server and a Wine server of its own. The same program's median moves by a
+# fifth from one such round to the next (a round's Wine server and explorer
+# are scheduled as they fall on the two cores), much more than between runs
+# of one round: the figure is the median of the rounds' ratios.
 #
 # BUILD holds startup_bench, setup and the medium; BUILD_WINDOWS SETUP.EXE and
 # startup_bare_win32.exe. Every run uses one copy of a prefix laid out by Wine
@@ -21,7 +27,8 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS]" >&2; exit 2; }
 build=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
-runs=${3:-20}
+runs=${3:-30}
+rounds=${4:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/support/wine-prefix.sh"
 
@@ -46,12 +53,19 @@ mkdir -p "$work/medium"
 cp "$build/medium"/* "$setup" "$setupExe" "$work/medium/"
 
 echo "SETUP.EXE: $(stat -c %s "$setupExe" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') bytes"
-# Each comparison on an X server of its own, with a server of its own: Wine's
+echo "$runs runs each, in each of $rounds rounds"
+# Each round on an X server of its own, with a server of its own: Wine's
 # explorer stays with the display it first drew on.
 for program in "$work/medium/SETUP.EXE" "$work/medium/setup"; do
-  wineserver -p
-  # Wine's explorer says so when the bench takes its X server away.
-  "$bench" "$program" "$bare" "$work/medium" "$WINEPREFIX" "$runs" \
-    2> >(grep -Ev '^X connection to .* broken|^XIO: +fatal IO error|^ +after [0-9]+ requests' >&2)
-  stop_wine
+  ratios=()
+  for ((round = 1; round <= rounds; ++round)); do
+    wineserver -p
+    # Wine's explorer says so when the bench takes its X server away.
+    figures=$("$bench" "$program" "$bare" "$work/medium" "$WINEPREFIX" "$runs" \
+      2> >(grep -Ev '^X connection to .* broken|^XIO: +fatal IO error|^ +after [0-9]+ requests' >&2))
+    stop_wine
+    grep -v '^runs each:' <<<"$figures" | sed "s/^/round $round, /"
+    ratios+=("$(sed -n 's/^start to map, .*, ratio \([0-9.]*\)$/\1/p' <<<"$figures")")
+  done
+  echo "start to map, median of the rounds' ratios: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")"
 done
