@@ -8,10 +8,9 @@
 #   bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS] [ROUNDS]
 #
 # Each comparison is made ROUNDS times (default 5), each round with an X
-# server and a Wine server of its own. The same program's median moves by a
-# fifth from one such round to the next (a round's Wine server and explorer
-# are scheduled as they fall on the two cores), much more than between runs
-# of one round: the figure is the median of the rounds' ratios.
+# server and a Wine server of its own. The same program's median moves by up
+# to a fifth from one such round to the next, more than between the runs of
+# one round: the figure is the median of the rounds' ratios.
 #
 # BUILD holds startup_bench, setup and the medium; BUILD_WINDOWS SETUP.EXE and
 # startup_bare_win32.exe. Every run uses one copy of a prefix laid out by Wine
@@ -24,11 +23,13 @@
 # start under Wine. A person who opens SETUP.EXE from a Wine session has
 # that; the first Windows program of a session waits for Wine's start too.
 set -euo pipefail
-[ $# -ge 2 ] || { echo "usage: bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS]" >&2; exit 2; }
+usage() { echo "usage: bench/wine-startup.sh BUILD BUILD_WINDOWS [RUNS] [ROUNDS]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
 build=$(cd "$1" && pwd)
 windows=$(cd "$2" && pwd)
 runs=${3:-30}
 rounds=${4:-5}
+[[ $runs =~ ^[1-9][0-9]*$ && $rounds =~ ^[1-9][0-9]*$ ]] || usage
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/support/wine-prefix.sh"
 
