@@ -316,7 +316,8 @@ expect_exit_code() {
   local code=0
   wait "$SETUP_PID" || code=$?
   SETUP_PID=""
-  [ "$code" -eq "$1" ] || fail "exit code $code, expected $1"
+  # What the program printed says why (a sanitizer's report, say).
+  [ "$code" -eq "$1" ] || fail "exit code $code, expected $1; it printed: $(tail -n 40 "$CASE_DIR/setup.log")"
   # The program keeps no state of its own: nothing of FLTK's in its home.
   [ ! -e "$CASE_HOME/.fltk" ] || fail "the run left $CASE_HOME/.fltk behind"
 }
