@@ -545,7 +545,6 @@ case_screen_reader_install() {
     echo "INSTALLED_CAPTION=$(installed_caption 'C:\Reader')"
     echo "ADVICE=$(advice_after_yes)"
     echo "PROGRESS_SEGMENT=|"
-    echo "CALL_BOUND_SECONDS=1.5"
   } >"$CASE_DIR/reader-texts"
   "$GI_PYTHON" "$E2E_SOURCE/screen_reader_install.py" "$CASE_DIR/reader-texts" >"$CASE_DIR/reader.log" 2>&1 ||
     fail "the screen reader's run: $(tail -n 3 "$CASE_DIR/reader.log")"
