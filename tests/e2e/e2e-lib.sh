@@ -15,6 +15,7 @@ XVFB_PID=""
 WM_PID=""
 SETUP_PID=""
 BUS_PID=""
+CASE_RUNTIME=""
 SETUP_ENV=()
 SHOT=0
 IMPORT=/usr/bin/import
@@ -44,6 +45,7 @@ cleanup() {
     kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+  [ -n "${CASE_RUNTIME:-}" ] && rm -rf "$CASE_RUNTIME"
   return 0
 }
 
@@ -70,12 +72,15 @@ leave_caller_home() {
 # program keeps there (openbox's log, fontconfig's and tesseract's caches,
 # setup's menus and desktop entries) stays in the case folder. The caller's
 # session bus and X authority are not the case's either.
+# The runtime folder holds sockets, whose paths D-Bus refuses beyond 99
+# bytes: like a session's /run/user/UID it is short, in /tmp, wherever the
+# build folder lies, and goes with the case.
 use_case_home() {
   CASE_HOME="$CASE_DIR/home"
-  mkdir -p "$CASE_HOME" "$CASE_DIR/runtime"
-  chmod 700 "$CASE_DIR/runtime"
+  mkdir -p "$CASE_HOME"
+  CASE_RUNTIME=$(mktemp -d /tmp/kestu-e2e-run.XXXXXX)
   export HOME="$CASE_HOME" XDG_DATA_HOME="$CASE_HOME/.local/share" XDG_CONFIG_HOME="$CASE_HOME/.config" \
-    XDG_CACHE_HOME="$CASE_HOME/.cache" XDG_STATE_HOME="$CASE_HOME/.local/state" XDG_RUNTIME_DIR="$CASE_DIR/runtime"
+    XDG_CACHE_HOME="$CASE_HOME/.cache" XDG_STATE_HOME="$CASE_HOME/.local/state" XDG_RUNTIME_DIR="$CASE_RUNTIME"
   unset DBUS_SESSION_BUS_ADDRESS XAUTHORITY
 }
 

@@ -595,8 +595,8 @@ case_screen_reader_no_at_bridge() {
 # The session bus the environment names is gone (its socket left behind).
 case_screen_reader_dead_bus() {
   start_display; start_window_manager
-  export DBUS_SESSION_BUS_ADDRESS="unix:path=$CASE_DIR/runtime/bus"
-  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$CASE_DIR/runtime/bus"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$XDG_RUNTIME_DIR/bus"
   expect_window_without_bridge
 }
 
