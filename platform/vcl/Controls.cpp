@@ -160,6 +160,7 @@ void TEdit::SetProgressText(const std::string& text, int percent) {
     // Named as the edit is, by the caption that says what is in progress.
     if (const AccessibleNode* label = tree.Find(edit->LabelledBy)) tree.SetName(progress_, AnsiFromUtf8(label->Name));
     tree.Attach(progress_, edit->Parent);
+    return;
   }
   tree.SetValue(progress_, percent);
 }
