@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -42,6 +43,18 @@ bool HandleFormKey(MSG& message);
 // Shows the dialog and runs its own message loop until a button, Return,
 // Escape or the close box ends it; a WM_QUIT met meanwhile sets quitRequested.
 ModalResult RunModalDialog(const DialogRequest& request, bool& quitRequested);
+
+// What the program knows of a window that the system's accessible object
+// cannot tell: a name (UTF-8) and an MSAA role (ROLE_SYSTEM_*; 0 leaves the
+// system's).
+struct AccessibleAnswer {
+  std::optional<std::string> Name;
+  LONG Role = 0;
+};
+
+// Answers WM_GETOBJECT for the window's client object with the system's own,
+// told the answer; 0 for another object, or where the system is to answer.
+LRESULT AnswerAccessibleObject(HWND window, WPARAM flags, LPARAM objectId, const AccessibleAnswer& answer) noexcept;
 
 // Calls a report to the class library; by contract it throws nothing, and
 // nothing may unwind through the system's window procedure.
