@@ -56,6 +56,9 @@ struct AccessibleAnswer {
 // told the answer; 0 for another object, or where the system is to answer.
 LRESULT AnswerAccessibleObject(HWND window, WPARAM flags, LPARAM objectId, const AccessibleAnswer& answer) noexcept;
 
+// The application's accessible tree while the backend holds it, else nullptr.
+const AccessibleTree* AttachedAccessibility();
+
 // Calls a report to the class library; by contract it throws nothing, and
 // nothing may unwind through the system's window procedure.
 template <typename Report>
@@ -74,6 +77,7 @@ std::unique_ptr<FormPeer> MakeFormPeer(const std::string& name, FormEvents& even
 std::unique_ptr<ButtonPeer> MakeButtonPeer(ContainerPeer& parent, const std::string& name,
                                            ButtonEvents& events);
 std::unique_ptr<GroupBoxPeer> MakeGroupBoxPeer(ContainerPeer& parent, const std::string& name);
+// The edit's name is its component's, under which the accessible tree keeps it.
 std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string& name,
                                        EditEvents& events);
 
