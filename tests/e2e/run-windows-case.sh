@@ -30,6 +30,7 @@ CASES=(
   long_path
   no_display
   differential
+  msaa
 )
 
 # The Linux setup of the differential case draws with the faces it carries
@@ -332,6 +333,124 @@ case_long_path() {
 }
 
 # ---------------------------------------------------------------------------
+# What an MSAA client reads
+
+# Runs E2E_MSAA_READ.EXE (tests/e2e/windows/e2e_msaa_read.cpp) in the
+# case's prefix with ARGUMENTS; its reading goes to CASE_DIR/msaa-NAME.txt,
+# named by MSAA_READING.
+#   msaa_client NAME ARGUMENTS...
+msaa_client() {
+  local name=$1 code=0
+  shift
+  MSAA_READING="$CASE_DIR/msaa-$name.txt"
+  (cd "$MEDIUM" && env WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "${SETUP_ENV[@]}" \
+    wine "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" "$@") >"$MSAA_READING.raw" 2>>"$CASE_DIR/msaa.log" || code=$?
+  tr -d '\r' <"$MSAA_READING.raw" >"$MSAA_READING"
+  [ "$code" = 0 ] || fail "the MSAA client ended with $code reading $name: $(cat "$MSAA_READING")"
+}
+# The foreground window, once it is captioned TITLE, as an MSAA client reads it.
+#   msaa_read NAME TITLE
+msaa_read() { msaa_client "$1" read "$2"; }
+
+# One object as the client prints it.
+#   msaa_object KIND ROLE NAME VALUE STATES
+msaa_object() { printf '%s role="%s" name="%s" value="%s" states="%s"' "$@"; }
+
+# Each LINE is a whole line of the last reading.
+#   expect_read LINE...
+expect_read() {
+  local line
+  for line in "$@"; do
+    grep -qxF -- "$line" "$MSAA_READING" || fail "MSAA did not read: $line
+it read ($MSAA_READING):
+$(cat "$MSAA_READING")"
+  done
+}
+
+# A message dialog as an MSAA client reads it: a dialog of its title, its
+# text, its buttons, the focus on the first.
+#   expect_read_dialog TITLE TEXT BUTTON...
+expect_read_dialog() {
+  local title=$1 text=$2 button
+  shift 2
+  expect_read "$(msaa_object client dialog "$title" '' focusable)" "$(msaa_object child client "$text" '' focusable)" \
+    "$(msaa_object child client "$1" '' focused,focusable)" "$(msaa_object focus client "$1" '' focused,focusable)"
+  shift
+  for button in "$@"; do expect_read "$(msaa_object child client "$button" '' focusable)"; done
+}
+
+# SETUP.EXE through MSAA, as a Windows screen reader reads it, at every
+# state a run reaches: the form, each message dialog, the finished window.
+# The client is first checked against the system's own windows, so that
+# what Wine's objects cannot tell is known apart from what the program
+# fails to tell: under Wine 8 a button's, a STATIC's and the system's own
+# message box's role is "client" and an edit's is "text" (Windows says push
+# button, text, dialog and editable text); an edit is named by a STATIC
+# before it in Z order, and one whose group box lies beneath it has no name.
+case_msaa() {
+  start_display; start_window_manager; prepare_windows_medium
+  mkdir -p "$DRIVE_C/Kept"
+  msaa_client plain plain
+  expect_read "$(msaa_object client client 'Plain box' '' focusable)" \
+    "$(msaa_object child client 'Plain message text' '' focusable)" \
+    "$(msaa_object focus client OK '' focused,focusable)" \
+    "$(msaa_object child text '' 'grouped value' focusable)" \
+    "$(msaa_object child client 'Plain hidden' '' invisible,focusable)" \
+    "$(msaa_object focus text 'Plain label' 'labelled value' focused,focusable)"
+
+  start_setup_exe
+  expect_ready_window 'C:\Kestu'
+  msaa_read start "$WINDOW_TITLE"
+  expect_read "$(msaa_object client client "$WINDOW_TITLE" '' focusable)" \
+    "$(msaa_object child text "$ENTER_CAPTION" 'C:\Kestu' focused,focusable)" \
+    "$(msaa_object child client Install '' focusable)" "$(msaa_object child client Cancel '' focusable)" \
+    "$(msaa_object child client OK '' unavailable,invisible)" \
+    "$(msaa_object focus text "$ENTER_CAPTION" 'C:\Kestu' focused,focusable)"
+
+  type_text 'Kestu'
+  keys Tab Return
+  wait_dialog "$ERROR_TITLE"
+  msaa_read refused "$ERROR_TITLE"
+  expect_read_dialog "$ERROR_TITLE" "$(window_text NOT_CREATED_MESSAGE Kestu "$NOT_A_FULL_PATH_REASON")" OK
+  keys Return
+  wait_main_window_focus
+
+  keys shift+Tab
+  type_text 'C:\Kept'
+  keys Tab Return
+  wait_dialog "$CONFIRM_TITLE"
+  msaa_read existing "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$(window_text EXISTING_DIRECTORY_QUESTION 'C:\Kept')" Yes No
+  keys Escape
+  wait_main_window_focus
+
+  keys shift+Tab
+  type_text 'C:\Kestu'
+  keys Tab Return
+  wait_dialog "$INFORMATION_TITLE"
+  msaa_read information "$INFORMATION_TITLE"
+  expect_read_dialog "$INFORMATION_TITLE" "$(window_text NEW_DIRECTORY_MESSAGE 'C:\Kestu')" OK
+  keys Return
+  wait_dialog "$CONFIRM_TITLE"
+  msaa_read desktop-question "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$DESKTOP_ICON_QUESTION" Yes No
+  keys y
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
+
+  # The focus on a control shown: Install, which had it, went with it.
+  local finished
+  finished=$(msaa_object child text "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON" \
+    'focused,read only,focusable')
+  msaa_read finished "$WINDOW_TITLE"
+  expect_read "$finished" "${finished/#child/focus}" \
+    "$(msaa_object child client Install '' unavailable,invisible)" \
+    "$(msaa_object child client Cancel '' unavailable,invisible)" "$(msaa_object child client OK '' focusable)"
+  click_control Button3
+  expect_exit_code 0
+}
+
+# ---------------------------------------------------------------------------
 # setup and SETUP.EXE side by side
 
 # One side of the differential case: a medium folder with PROGRAM on it, a
@@ -430,8 +549,8 @@ if [ -z "${SETUP_EXE:-}" ]; then
   echo "SKIP: no SETUP.EXE given: configure with -DKESTU_SETUP_EXE=/path/to/build-windows/installer/SETUP.EXE" >&2
   exit 77
 fi
-[ -f "$SETUP_EXE" ] && [ -f "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" ] ||
-  { echo "FAIL: $SETUP_EXE or SETUP_HOLD.EXE beside it is missing: build the Windows build" >&2; exit 1; }
+[ -f "$SETUP_EXE" ] && [ -f "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" ] && [ -f "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" ] ||
+  { echo "FAIL: $SETUP_EXE, or SETUP_HOLD.EXE or E2E_MSAA_READ.EXE beside it, is missing: build the Windows build" >&2; exit 1; }
 for tool in wine wineserver lnkinfo; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done
