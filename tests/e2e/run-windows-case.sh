@@ -233,6 +233,8 @@ case_prior_copy() {
   keys Return
   wait_dialog "$CONFIRM_TITLE"
   screenshot "prior-copy-question"
+  msaa_read prior-copy-question "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$PRIOR_COPY_QUESTION" Yes No
   keys Escape
   wait_main_window_focus
   expect_window "declined" caption "$ENTER_CAPTION" edit 'C:\Kestu' buttons Button1 Button2
@@ -254,6 +256,8 @@ case_prior_copy() {
   expect_start_menu_links 'C:\Kestu'
   expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
+  # Install was clicked, and the run held at each repaint.
+  expect_read_finished "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -310,6 +314,8 @@ case_failed_copy() {
   cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied"
   expect_start_menu_links 'C:\Kestu'
   expect_finished_window "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
+  # The edit's name follows its group box's new caption.
+  expect_read_finished "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
   click_control Button3
   expect_exit_code 0
 }
@@ -379,6 +385,19 @@ expect_read_dialog() {
   for button in "$@"; do expect_read "$(msaa_object child client "$button" '' focusable)"; done
 }
 
+# The finished window as an MSAA client reads it: the edit named by the
+# caption, holding the advice, read-only, OK alone shown, and the focus on a
+# control shown: Install, which had it, went with it.
+#   expect_read_finished CAPTION ADVICE
+expect_read_finished() {
+  local edit
+  edit=$(msaa_object child text "$1" "$2" 'focused,read only,focusable')
+  msaa_read finished "$WINDOW_TITLE"
+  expect_read "$edit" "${edit/#child/focus}" \
+    "$(msaa_object child client Install '' unavailable,invisible)" \
+    "$(msaa_object child client Cancel '' unavailable,invisible)" "$(msaa_object child client OK '' focusable)"
+}
+
 # SETUP.EXE through MSAA, as a Windows screen reader reads it, at every
 # state a run reaches: the form, each message dialog, the finished window.
 # The client is first checked against the system's own windows, so that
@@ -438,14 +457,7 @@ case_msaa() {
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
 
-  # The focus on a control shown: Install, which had it, went with it.
-  local finished
-  finished=$(msaa_object child text "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON" \
-    'focused,read only,focusable')
-  msaa_read finished "$WINDOW_TITLE"
-  expect_read "$finished" "${finished/#child/focus}" \
-    "$(msaa_object child client Install '' unavailable,invisible)" \
-    "$(msaa_object child client Cancel '' unavailable,invisible)" "$(msaa_object child client OK '' focusable)"
+  expect_read_finished "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
   click_control Button3
   expect_exit_code 0
 }
