@@ -253,19 +253,31 @@ HWND FocusTarget(const FormContext& context) {
   return nullptr;
 }
 
+// The control of the form holding the focus, where one can.
+WindowControl* FocusedControl(const FormContext& context, HWND focus) {
+  if (!focus || GetAncestor(focus, GA_ROOT) != context.Window || focus == context.Window) return nullptr;
+  WindowControl* control = WindowControl::FromHandle(focus);
+  return control && control->Parent() && control->CanFocus() ? control : nullptr;
+}
+
 void ApplyAll(FormContext& context) {
   if (!context.Window) return;
-  // Disabling the focused window leaves the focus nowhere: it is handed on
-  // to the first control in tab order that can take it, as on Linux.
+  // A control that can no longer take the focus hands it on before it is
+  // disabled or hidden, to the first control in tab order that can take it,
+  // as on Linux: the focus goes straight to a control shown, never through
+  // nowhere, where disabling the focused window would leave it (and Wine
+  // raises no focus event for a focus that comes from nowhere).
   HWND focus = GetFocus();
   const bool focusInForm = focus && GetAncestor(focus, GA_ROOT) == context.Window;
-  for (WindowControl* peer : context.Peers) peer->Apply();
-  if (!focusInForm) return;
-  WindowControl* focused = WindowControl::FromHandle(focus);
-  if (GetFocus() != focus || (focused && focused->Parent() && !focused->CanFocus())) {
+  auto handOn = [&context, focus] {
     if (context.LastFocus == focus) context.LastFocus = nullptr;
     if (HWND target = FocusTarget(context)) SetFocus(target);
-  }
+  };
+  if (focusInForm && focus != context.Window && !FocusedControl(context, focus)) handOn();
+  for (WindowControl* peer : context.Peers) peer->Apply();
+  // Where the system moved it all the same (the control it was handed to
+  // could take it only once applied), it is handed on now.
+  if (focusInForm && GetFocus() != focus && !FocusedControl(context, GetFocus())) handOn();
 }
 
 template <typename Interface>
