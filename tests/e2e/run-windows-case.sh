@@ -341,18 +341,42 @@ case_long_path() {
 # ---------------------------------------------------------------------------
 # What an MSAA client reads
 
-# Runs E2E_MSAA_READ.EXE (tests/e2e/windows/e2e_msaa_read.cpp) in the
-# case's prefix with ARGUMENTS; its reading goes to CASE_DIR/msaa-NAME.txt,
-# named by MSAA_READING.
+# E2E_MSAA_READ.EXE (tests/e2e/windows/e2e_msaa_read.cpp) under Wine in
+# the case's prefix, with ARGUMENTS; what it prints on standard output.
+msaa_client_run() {
+  (cd "$MEDIUM" && exec env WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "${SETUP_ENV[@]}" \
+    wine "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" "$@") 2>>"$CASE_DIR/msaa.log"
+}
+
+# The client's reading with ARGUMENTS, into CASE_DIR/msaa-NAME.txt, named
+# by MSAA_READING.
 #   msaa_client NAME ARGUMENTS...
 msaa_client() {
   local name=$1 code=0
   shift
   MSAA_READING="$CASE_DIR/msaa-$name.txt"
-  (cd "$MEDIUM" && env WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "${SETUP_ENV[@]}" \
-    wine "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" "$@") >"$MSAA_READING.raw" 2>>"$CASE_DIR/msaa.log" || code=$?
+  msaa_client_run "$@" >"$MSAA_READING.raw" || code=$?
   tr -d '\r' <"$MSAA_READING.raw" >"$MSAA_READING"
   [ "$code" = 0 ] || fail "the MSAA client ended with $code reading $name: $(cat "$MSAA_READING")"
+}
+
+# Listens to the focus events of SETUP.EXE's window from now on, as a
+# screen reader does, until msaa_watched; they go to
+# CASE_DIR/msaa-NAME.txt.
+#   msaa_watch NAME
+msaa_watch() {
+  MSAA_WATCH="$CASE_DIR/msaa-$1.txt"
+  rm -f "$CASE_DIR/msaa-stop"
+  msaa_client_run watch "$WINDOW_TITLE" "Z:${CASE_DIR//\//\\}\\msaa-stop" >"$MSAA_WATCH.raw" &
+  MSAA_WATCH_PID=$!
+  wait_for "the MSAA client to listen" grep -q '^watching' "$MSAA_WATCH.raw"
+}
+# Ends the listening; MSAA_READING names what was heard, in order.
+msaa_watched() {
+  touch "$CASE_DIR/msaa-stop"
+  wait "$MSAA_WATCH_PID" || fail "the MSAA client ended with $? listening for focus events"
+  tr -d '\r' <"$MSAA_WATCH.raw" >"$MSAA_WATCH"
+  MSAA_READING=$MSAA_WATCH
 }
 # The foreground window, once it is captioned TITLE, as an MSAA client reads it.
 #   msaa_read NAME TITLE
@@ -415,7 +439,8 @@ case_msaa() {
     "$(msaa_object focus client OK '' focused,focusable)" \
     "$(msaa_object child text '' 'grouped value' focusable)" \
     "$(msaa_object child client 'Plain hidden' '' invisible,focusable)" \
-    "$(msaa_object focus text 'Plain label' 'labelled value' focused,focusable)"
+    "$(msaa_object focus text 'Plain label' 'labelled value' focused,focusable)" \
+    'events heard: create,focus'
 
   start_setup_exe
   expect_ready_window 'C:\Kestu'
@@ -453,11 +478,20 @@ case_msaa() {
   wait_dialog "$CONFIRM_TITLE"
   msaa_read desktop-question "$CONFIRM_TITLE"
   expect_read_dialog "$CONFIRM_TITLE" "$DESKTOP_ICON_QUESTION" Yes No
+  msaa_watch finish-focus-events
   keys y
   wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
-
   expect_read_finished "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
+  # The last focus a screen reader hears is the edit's, read as it came:
+  # the form gives it back to Install, which then goes.
+  msaa_watched
+  local last expected
+  last=$(grep '^event-focus' "$MSAA_READING" | tail -n 1)
+  expected=$(msaa_object event-focus text "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON" focused)
+  [[ "$last" == "${expected%\"}"* ]] || fail "the last focus event heard is not the edit's: $last
+heard ($MSAA_READING):
+$(cat "$MSAA_READING")"
   click_control Button3
   expect_exit_code 0
 }

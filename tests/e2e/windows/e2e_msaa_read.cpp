@@ -13,15 +13,23 @@
 //   E2E_MSAA_READ.EXE read TITLE
 // waits (10 s at most) until the foreground window is captioned TITLE, and
 // reads it; exits 1 where none came.
+//   E2E_MSAA_READ.EXE watch TITLE STOP
+// prints "watching" once it listens to the program whose window is
+// captioned TITLE, and once the file STOP exists, the focus events it
+// heard, in the order they came, each as "event-focus" with the object it
+// named, read as it came.
 //   E2E_MSAA_READ.EXE plain
 // reads the system's own windows, made here: a MessageBoxA, and a window of
-// STATIC, EDIT and BUTTON controls (an edit before its group box in Z order,
-// a hidden button, an edit after its label), so that what the system's objects cannot tell is known apart from
-// what the program fails to tell.
+// STATIC, EDIT and BUTTON controls (an edit before its group box in Z
+// order, a hidden button, an edit after its label), so that what the
+// system's objects cannot tell is known apart from what the program fails
+// to tell; then the kinds of event changes to them raised, as
+// "events heard: KIND,KIND".
 #include <windows.h>
 #include <oleacc.h>
 
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,11 +85,15 @@ std::string StatesOf(IAccessible* object, const VARIANT& child) {
   return out;
 }
 
-void Print(const char* kind, IAccessible* object, const VARIANT& child) {
+std::string Line(const char* kind, IAccessible* object, const VARIANT& child) {
   const std::string name = Text([&](BSTR* value) { return object->get_accName(child, value); });
   const std::string value = Text([&](BSTR* value) { return object->get_accValue(child, value); });
-  std::printf("%s role=\"%s\" name=\"%s\" value=\"%s\" states=\"%s\"\n", kind, RoleOf(object, child).c_str(),
-              name.c_str(), value.c_str(), StatesOf(object, child).c_str());
+  return std::string(kind) + " role=\"" + RoleOf(object, child) + "\" name=\"" + name + "\" value=\"" + value +
+         "\" states=\"" + StatesOf(object, child) + "\"";
+}
+
+void Print(const char* kind, IAccessible* object, const VARIANT& child) {
+  std::printf("%s\n", Line(kind, object, child).c_str());
 }
 
 VARIANT Self() {
@@ -159,10 +171,82 @@ bool Read(HWND window) {
   return true;
 }
 
+// The events an MSAA client hears (an out-of-context WinEvent hook).
+
+const char* EventName(DWORD event) {
+  switch (event) {
+    case EVENT_OBJECT_CREATE: return "create";
+    case EVENT_OBJECT_DESTROY: return "destroy";
+    case EVENT_OBJECT_SHOW: return "show";
+    case EVENT_OBJECT_HIDE: return "hide";
+    case EVENT_OBJECT_FOCUS: return "focus";
+    case EVENT_OBJECT_STATECHANGE: return "state";
+    case EVENT_OBJECT_NAMECHANGE: return "name";
+    case EVENT_OBJECT_VALUECHANGE: return "value";
+    case EVENT_OBJECT_LOCATIONCHANGE: return "location";
+    case EVENT_OBJECT_REORDER: return "reorder";
+    case EVENT_SYSTEM_FOREGROUND: return "foreground";
+    case EVENT_SYSTEM_DIALOGSTART: return "dialog-start";
+    case EVENT_SYSTEM_DIALOGEND: return "dialog-end";
+  }
+  return "other";
+}
+
+std::set<std::string> heardKinds;
+DWORD watchedThread = 0;
+// The watched thread's focus events in the order they came, each with the
+// object it names, read at once, as a screen reader speaks it. A reading
+// waits for the program, and the next event may come meanwhile, nested:
+// each takes its place as it comes.
+std::vector<std::string> focusEvents;
+
+void CALLBACK Heard(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD thread, DWORD) {
+  heardKinds.insert(EventName(event));
+  if (event != EVENT_OBJECT_FOCUS || !watchedThread || thread != watchedThread) return;
+  const std::size_t place = focusEvents.size();
+  focusEvents.emplace_back("event-focus (not read)");
+  IAccessible* accessible = nullptr;
+  VARIANT named;
+  VariantInit(&named);
+  if (AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child), &accessible, &named) ==
+      S_OK) {
+    focusEvents[place] = Line("event-focus", accessible, named);
+    accessible->Release();
+    VariantClear(&named);
+  }
+}
+
+// Hands the hook what the thread's queue holds, for about the time given.
+void Listen(DWORD milliseconds) {
+  const DWORD start = GetTickCount();
+  MSG message;
+  while (GetTickCount() - start < milliseconds) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    Sleep(10);
+  }
+}
+
 std::string CaptionOf(HWND window) {
   char caption[512] = {};
   GetWindowTextA(window, caption, sizeof caption);
   return caption;
+}
+
+// Prints the focus events of the program whose window is captioned TITLE,
+// heard until the file STOP exists.
+int WatchFocus(const std::string& title, const char* stop) {
+  HWND window = nullptr;
+  for (int tries = 0; tries < 200 && !window; ++tries, Sleep(50)) window = FindWindowA(nullptr, title.c_str());
+  if (!window) return 1;
+  watchedThread = GetWindowThreadProcessId(window, nullptr);
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, Heard, 0, 0, WINEVENT_OUTOFCONTEXT);
+  std::printf("watching\n");
+  std::fflush(stdout);
+  while (GetFileAttributesA(stop) == INVALID_FILE_ATTRIBUTES) Listen(50);
+  Listen(200);
+  UnhookWinEvent(hook);
+  for (const std::string& line : focusEvents) std::printf("%s\n", line.c_str());
+  return 0;
 }
 
 int ReadForeground(const std::string& title) {
@@ -193,6 +277,8 @@ HWND WaitForWindow(const char* caption) {
 }
 
 int ReadPlain() {
+  HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, Heard, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
   HANDLE thread = CreateThread(nullptr, 0, ShowPlainBox, nullptr, 0, nullptr);
   HWND box = WaitForWindow("Plain box");
   if (!box) return 1;
@@ -226,7 +312,21 @@ int ReadPlain() {
   SetFocus(labelled);
   std::printf("Plain window\n");
   Read(window);
+
+  // What a change to each kind of control raises on Windows: a value, a
+  // name, a hidden window, a state, a place.
+  SetWindowTextA(labelled, "changed value");
+  SetWindowTextA(FindWindowExA(window, nullptr, "STATIC", nullptr), "Changed label");
+  HWND button = FindWindowExA(window, nullptr, "BUTTON", "Plain button");
+  ShowWindow(button, SW_HIDE);
+  EnableWindow(button, FALSE);
+  MoveWindow(labelled, 20, 140, 200, 24, TRUE);
   DestroyWindow(window);
+  Listen(300);
+  UnhookWinEvent(hook);
+  std::string kinds;
+  for (const std::string& kind : heardKinds) kinds += (kinds.empty() ? "" : ",") + kind;
+  std::printf("events heard: %s\n", kinds.c_str());
   return 0;
 }
 
@@ -239,8 +339,10 @@ int main(int argc, char** argv) {
     code = ReadForeground(argv[2]);
   else if (argc == 2 && std::string(argv[1]) == "plain")
     code = ReadPlain();
+  else if (argc == 4 && std::string(argv[1]) == "watch")
+    code = WatchFocus(argv[2], argv[3]);
   else
-    std::fprintf(stderr, "usage: E2E_MSAA_READ.EXE read TITLE | plain\n");
+    std::fprintf(stderr, "usage: E2E_MSAA_READ.EXE read TITLE | watch TITLE STOP_FILE | plain\n");
   CoUninitialize();
   return code;
 }
