@@ -595,8 +595,9 @@ if [ -z "${SETUP_EXE:-}" ]; then
   echo "SKIP: no SETUP.EXE given: configure with -DKESTU_SETUP_EXE=/path/to/build-windows/installer/SETUP.EXE" >&2
   exit 77
 fi
-[ -f "$SETUP_EXE" ] && [ -f "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" ] && [ -f "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" ] ||
-  { echo "FAIL: $SETUP_EXE, or SETUP_HOLD.EXE or E2E_MSAA_READ.EXE beside it, is missing: build the Windows build" >&2; exit 1; }
+for program in "$SETUP_EXE" "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE"; do
+  [ -f "$program" ] || { echo "FAIL: $program is missing: build the Windows build" >&2; exit 1; }
+done
 for tool in wine wineserver lnkinfo; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done

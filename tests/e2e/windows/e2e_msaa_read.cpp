@@ -147,7 +147,8 @@ bool Read(HWND window) {
   std::vector<VARIANT> children(static_cast<std::size_t>(count > 0 ? count : 0));
   long obtained = 0;
   if (count > 0 && SUCCEEDED(AccessibleChildren(client, 0, count, children.data(), &obtained)))
-    for (long index = 0; index < obtained; ++index) PrintChild("child", client, children[static_cast<std::size_t>(index)]);
+    for (long index = 0; index < obtained; ++index)
+      PrintChild("child", client, children[static_cast<std::size_t>(index)]);
   // The focus as the window's object tells it.
   VARIANT focused;
   VariantInit(&focused);
