@@ -30,6 +30,7 @@ CASES=(
   long_path
   no_display
   differential
+  msaa
 )
 
 # The Linux setup of the differential case draws with the faces it carries
@@ -232,6 +233,8 @@ case_prior_copy() {
   keys Return
   wait_dialog "$CONFIRM_TITLE"
   screenshot "prior-copy-question"
+  msaa_read prior-copy-question "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$PRIOR_COPY_QUESTION" Yes No
   keys Escape
   wait_main_window_focus
   expect_window "declined" caption "$ENTER_CAPTION" edit 'C:\Kestu' buttons Button1 Button2
@@ -253,6 +256,8 @@ case_prior_copy() {
   expect_start_menu_links 'C:\Kestu'
   expect_no_path "$DESKTOP_FOLDER/Calendar.lnk"
   expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
+  # Install was clicked, and the run held at each repaint.
+  expect_read_finished "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU"
   click_control Button3
   expect_exit_code 0
 }
@@ -309,6 +314,8 @@ case_failed_copy() {
   cmp -s "$MEDIUM/calendar.exe" "$DRIVE_C/Kestu/calendar.exe" || fail "calendar.exe was not copied"
   expect_start_menu_links 'C:\Kestu'
   expect_finished_window "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
+  # The edit's name follows its group box's new caption.
+  expect_read_finished "$(window_text MISSING_UPDATES_CAPTION read_me.txt)" "$MAY_RUN_REPORT"
   click_control Button3
   expect_exit_code 0
 }
@@ -328,6 +335,164 @@ case_long_path() {
   expect_no_path "$DRIVE_C/$(repeat m 143)/merge"
   expect_window "ready-again" caption "$ENTER_CAPTION" buttons Button1 Button2
   click_control Button2
+  expect_exit_code 0
+}
+
+# ---------------------------------------------------------------------------
+# What an MSAA client reads
+
+# E2E_MSAA_READ.EXE (tests/e2e/windows/e2e_msaa_read.cpp) under Wine in
+# the case's prefix, with ARGUMENTS; what it prints on standard output.
+msaa_client_run() {
+  (cd "$MEDIUM" && exec env WINEPREFIX="$PREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" "${SETUP_ENV[@]}" \
+    wine "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE" "$@") 2>>"$CASE_DIR/msaa.log"
+}
+
+# The client's reading with ARGUMENTS, into CASE_DIR/msaa-NAME.txt, named
+# by MSAA_READING.
+#   msaa_client NAME ARGUMENTS...
+msaa_client() {
+  local name=$1 code=0
+  shift
+  MSAA_READING="$CASE_DIR/msaa-$name.txt"
+  msaa_client_run "$@" >"$MSAA_READING.raw" || code=$?
+  tr -d '\r' <"$MSAA_READING.raw" >"$MSAA_READING"
+  [ "$code" = 0 ] || fail "the MSAA client ended with $code reading $name: $(cat "$MSAA_READING")"
+}
+
+# Listens to the focus events of SETUP.EXE's window from now on, as a
+# screen reader does, until msaa_watched; they go to
+# CASE_DIR/msaa-NAME.txt.
+#   msaa_watch NAME
+msaa_watch() {
+  MSAA_WATCH="$CASE_DIR/msaa-$1.txt"
+  rm -f "$CASE_DIR/msaa-stop"
+  msaa_client_run watch "$WINDOW_TITLE" "Z:${CASE_DIR//\//\\}\\msaa-stop" >"$MSAA_WATCH.raw" &
+  MSAA_WATCH_PID=$!
+  wait_for "the MSAA client to listen" grep -q '^watching' "$MSAA_WATCH.raw"
+}
+# Ends the listening; MSAA_READING names what was heard, in order.
+msaa_watched() {
+  touch "$CASE_DIR/msaa-stop"
+  wait "$MSAA_WATCH_PID" || fail "the MSAA client ended with $? listening for focus events"
+  tr -d '\r' <"$MSAA_WATCH.raw" >"$MSAA_WATCH"
+  MSAA_READING=$MSAA_WATCH
+}
+# The foreground window, once it is captioned TITLE, as an MSAA client reads it.
+#   msaa_read NAME TITLE
+msaa_read() { msaa_client "$1" read "$2"; }
+
+# One object as the client prints it.
+#   msaa_object KIND ROLE NAME VALUE STATES
+msaa_object() { printf '%s role="%s" name="%s" value="%s" states="%s"' "$@"; }
+
+# Each LINE is a whole line of the last reading.
+#   expect_read LINE...
+expect_read() {
+  local line
+  for line in "$@"; do
+    grep -qxF -- "$line" "$MSAA_READING" || fail "MSAA did not read: $line
+it read ($MSAA_READING):
+$(cat "$MSAA_READING")"
+  done
+}
+
+# A message dialog as an MSAA client reads it: a dialog of its title, its
+# text, its buttons, the focus on the first.
+#   expect_read_dialog TITLE TEXT BUTTON...
+expect_read_dialog() {
+  local title=$1 text=$2 button
+  shift 2
+  expect_read "$(msaa_object client dialog "$title" '' focusable)" "$(msaa_object child client "$text" '' focusable)" \
+    "$(msaa_object child client "$1" '' focused,focusable)" "$(msaa_object focus client "$1" '' focused,focusable)"
+  shift
+  for button in "$@"; do expect_read "$(msaa_object child client "$button" '' focusable)"; done
+}
+
+# The finished window as an MSAA client reads it: the edit named by the
+# caption, holding the advice, read-only, OK alone shown, and the focus on a
+# control shown: Install, which had it, went with it.
+#   expect_read_finished CAPTION ADVICE
+expect_read_finished() {
+  local edit
+  edit=$(msaa_object child text "$1" "$2" 'focused,read only,focusable')
+  msaa_read finished "$WINDOW_TITLE"
+  expect_read "$edit" "${edit/#child/focus}" \
+    "$(msaa_object child client Install '' unavailable,invisible)" \
+    "$(msaa_object child client Cancel '' unavailable,invisible)" "$(msaa_object child client OK '' focusable)"
+}
+
+# SETUP.EXE through MSAA, as a Windows screen reader reads it, at every
+# state a run reaches: the form, each message dialog, the finished window.
+# The client is first checked against the system's own windows, so that
+# what Wine's objects cannot tell is known apart from what the program
+# fails to tell: under Wine 8 a button's, a STATIC's and the system's own
+# message box's role is "client" and an edit's is "text" (Windows says push
+# button, text, dialog and editable text); an edit is named by a STATIC
+# before it in Z order, and one whose group box lies beneath it has no name.
+case_msaa() {
+  start_display; start_window_manager; prepare_windows_medium
+  mkdir -p "$DRIVE_C/Kept"
+  msaa_client plain plain
+  expect_read "$(msaa_object client client 'Plain box' '' focusable)" \
+    "$(msaa_object child client 'Plain message text' '' focusable)" \
+    "$(msaa_object focus client OK '' focused,focusable)" \
+    "$(msaa_object child text '' 'grouped value' focusable)" \
+    "$(msaa_object child client 'Plain hidden' '' invisible,focusable)" \
+    "$(msaa_object focus text 'Plain label' 'labelled value' focused,focusable)" \
+    'events heard: create,focus'
+
+  start_setup_exe
+  expect_ready_window 'C:\Kestu'
+  msaa_read start "$WINDOW_TITLE"
+  expect_read "$(msaa_object client client "$WINDOW_TITLE" '' focusable)" \
+    "$(msaa_object child text "$ENTER_CAPTION" 'C:\Kestu' focused,focusable)" \
+    "$(msaa_object child client Install '' focusable)" "$(msaa_object child client Cancel '' focusable)" \
+    "$(msaa_object child client OK '' unavailable,invisible)" \
+    "$(msaa_object focus text "$ENTER_CAPTION" 'C:\Kestu' focused,focusable)"
+
+  type_text 'Kestu'
+  keys Tab Return
+  wait_dialog "$ERROR_TITLE"
+  msaa_read refused "$ERROR_TITLE"
+  expect_read_dialog "$ERROR_TITLE" "$(window_text NOT_CREATED_MESSAGE Kestu "$NOT_A_FULL_PATH_REASON")" OK
+  keys Return
+  wait_main_window_focus
+
+  keys shift+Tab
+  type_text 'C:\Kept'
+  keys Tab Return
+  wait_dialog "$CONFIRM_TITLE"
+  msaa_read existing "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$(window_text EXISTING_DIRECTORY_QUESTION 'C:\Kept')" Yes No
+  keys Escape
+  wait_main_window_focus
+
+  keys shift+Tab
+  type_text 'C:\Kestu'
+  keys Tab Return
+  wait_dialog "$INFORMATION_TITLE"
+  msaa_read information "$INFORMATION_TITLE"
+  expect_read_dialog "$INFORMATION_TITLE" "$(window_text NEW_DIRECTORY_MESSAGE 'C:\Kestu')" OK
+  keys Return
+  wait_dialog "$CONFIRM_TITLE"
+  msaa_read desktop-question "$CONFIRM_TITLE"
+  expect_read_dialog "$CONFIRM_TITLE" "$DESKTOP_ICON_QUESTION" Yes No
+  msaa_watch finish-focus-events
+  keys y
+  wait_for "Merge.bat" test -e "$DRIVE_C/Kestu/Merge.bat"
+  expect_finished_window "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
+  expect_read_finished "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON"
+  # The last focus a screen reader hears is the edit's, read as it came:
+  # the form gives it back to Install, which then goes.
+  msaa_watched
+  local last expected
+  last=$(grep '^event-focus' "$MSAA_READING" | tail -n 1)
+  expected=$(msaa_object event-focus text "$(installed_caption 'C:\Kestu')" "$ADVICE_START_MENU_AND_ICON" focused)
+  [[ "$last" == "${expected%\"}"* ]] || fail "the last focus event heard is not the edit's: $last
+heard ($MSAA_READING):
+$(cat "$MSAA_READING")"
+  click_control Button3
   expect_exit_code 0
 }
 
@@ -430,8 +595,9 @@ if [ -z "${SETUP_EXE:-}" ]; then
   echo "SKIP: no SETUP.EXE given: configure with -DKESTU_SETUP_EXE=/path/to/build-windows/installer/SETUP.EXE" >&2
   exit 77
 fi
-[ -f "$SETUP_EXE" ] && [ -f "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" ] ||
-  { echo "FAIL: $SETUP_EXE or SETUP_HOLD.EXE beside it is missing: build the Windows build" >&2; exit 1; }
+for program in "$SETUP_EXE" "$(dirname "$SETUP_EXE")/SETUP_HOLD.EXE" "$(dirname "$SETUP_EXE")/E2E_MSAA_READ.EXE"; do
+  [ -f "$program" ] || { echo "FAIL: $program is missing: build the Windows build" >&2; exit 1; }
+done
 for tool in wine wineserver lnkinfo; do
   command -v "$tool" >/dev/null 2>&1 || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <windows.h>
@@ -43,6 +44,21 @@ bool HandleFormKey(MSG& message);
 // Escape or the close box ends it; a WM_QUIT met meanwhile sets quitRequested.
 ModalResult RunModalDialog(const DialogRequest& request, bool& quitRequested);
 
+// What the program knows of a window that the system's accessible object
+// cannot tell: a name (UTF-8) and an MSAA role (ROLE_SYSTEM_*; 0 leaves the
+// system's).
+struct AccessibleAnswer {
+  std::optional<std::string> Name;
+  LONG Role = 0;
+};
+
+// Answers WM_GETOBJECT for the window's client object with the system's own,
+// told the answer; 0 for another object, or where the system is to answer.
+LRESULT AnswerAccessibleObject(HWND window, WPARAM flags, LPARAM objectId, const AccessibleAnswer& answer) noexcept;
+
+// The application's accessible tree while the backend holds it, else nullptr.
+const AccessibleTree* AttachedAccessibility();
+
 // Calls a report to the class library; by contract it throws nothing, and
 // nothing may unwind through the system's window procedure.
 template <typename Report>
@@ -61,6 +77,7 @@ std::unique_ptr<FormPeer> MakeFormPeer(const std::string& name, FormEvents& even
 std::unique_ptr<ButtonPeer> MakeButtonPeer(ContainerPeer& parent, const std::string& name,
                                            ButtonEvents& events);
 std::unique_ptr<GroupBoxPeer> MakeGroupBoxPeer(ContainerPeer& parent, const std::string& name);
+// The edit's name is its component's, under which the accessible tree keeps it.
 std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string& name,
                                        EditEvents& events);
 

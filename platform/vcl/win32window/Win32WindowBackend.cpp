@@ -12,6 +12,9 @@ namespace {
 
 bool quitRequested = false;
 HICON applicationIcon = nullptr;
+// Read for what the windows' accessible objects tell beyond the system's;
+// MSAA's own requests go to the system's objects, so nothing is queued on it.
+const AccessibleTree* accessibility = nullptr;
 // The carried faces are installed: the faces the resource names are theirs.
 bool carriedFaces = false;
 
@@ -51,6 +54,8 @@ COLORREF ToColorRef(TColor color) {
   if (IsSystemColor(color)) return GetSysColor(static_cast<int>(color & 0xFF));
   return RGB(RedOf(color), GreenOf(color), BlueOf(color));
 }
+
+const AccessibleTree* AttachedAccessibility() { return accessibility; }
 
 int Scaled(int value, double scale) { return static_cast<int>(std::lround(value * scale)); }
 
@@ -160,6 +165,10 @@ void Win32WindowBackend::RunMessageLoop() {
     DispatchMessageA(&message);
   }
 }
+
+void Win32WindowBackend::AttachAccessibility(AccessibleTree& tree) { accessibility = &tree; }
+
+void Win32WindowBackend::DetachAccessibility() { accessibility = nullptr; }
 
 void Win32WindowBackend::Quit() { quitRequested = true; }
 

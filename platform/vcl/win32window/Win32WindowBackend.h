@@ -32,6 +32,8 @@ class Win32WindowBackend : public Backend {
   void Beep(unsigned int soundType) override;
   void SetApplicationTitle(const std::string& title) override;
   void SetApplicationIcon(const IconImage& icon) override;
+  void AttachAccessibility(AccessibleTree& tree) override;
+  void DetachAccessibility() override;
 };
 
 }  // namespace vcl::win32window

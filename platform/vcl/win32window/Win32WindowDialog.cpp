@@ -3,7 +3,11 @@
 // the text wrapped in the form's sans-serif face, and the buttons centred
 // beneath; Return presses the focused button, else the default one; Escape
 // presses the cancel button (with none it does nothing); the close box gives
-// Cancel.
+// Cancel. The text is a STATIC control, where every MSAA client reads it,
+// and the window tells MSAA clients it is a dialog, as the system's dialog
+// class would.
+#include <oleacc.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -25,7 +29,6 @@ struct DialogState {
   HFONT Font = nullptr;
   HICON Icon = nullptr;
   RECT IconArea{};
-  RECT TextArea{};
   bool Finished = false;
   ModalResult Result = ModalResult::Cancel;
 
@@ -59,18 +62,22 @@ LRESULT CALLBACK DialogProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       state->Finish(ModalResult::Cancel);
       return 0;
+    case WM_GETOBJECT:
+      if (LRESULT answer =
+              AnswerAccessibleObject(window, wParam, lParam, {.Name = std::nullopt, .Role = ROLE_SYSTEM_DIALOG}))
+        return answer;
+      break;
+    case WM_CTLCOLORSTATIC:
+      // The text as the dialog drew it: on the dialog's face, in the window text colour.
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC context = BeginPaint(window, &paint);
       DrawIconEx(context, state->IconArea.left, state->IconArea.top, state->Icon,
                  state->IconArea.right - state->IconArea.left, state->IconArea.bottom - state->IconArea.top, 0,
                  nullptr, DI_NORMAL);
-      HGDIOBJ previous = SelectObject(context, state->Font);
-      SetBkMode(context, TRANSPARENT);
-      SetTextColor(context, GetSysColor(COLOR_WINDOWTEXT));
-      RECT text = state->TextArea;
-      DrawTextA(context, state->Request->Text.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
-      SelectObject(context, previous);
       EndPaint(window, &paint);
       return 0;
     }
@@ -161,7 +168,7 @@ ModalResult RunModalDialog(const DialogRequest& request, bool& quitRequested) {
   state.IconArea = {at(kMargin), at(kMargin), at(kMargin) + at(kIconSize), at(kMargin) + at(kIconSize)};
   const int textLeft = at(kMargin) + at(kIconSize) + at(kIconTextGap);
   const int textTop = at(kMargin) + std::max(0, (at(kIconSize) - static_cast<int>(text.bottom)) / 2);
-  state.TextArea = {textLeft, textTop, textLeft + textWidth, textTop + textHeight};
+  const RECT textArea{textLeft, textTop, textLeft + textWidth, textTop + textHeight};
 
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT outer{0, 0, clientWidth, clientHeight};
@@ -187,6 +194,12 @@ ModalResult RunModalDialog(const DialogRequest& request, bool& quitRequested) {
     return ModalResult::Cancel;
   }
   SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+
+  HWND textControl = CreateWindowExA(0, "STATIC", request.Text.c_str(),
+                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, textArea.left,
+                                     textArea.top, textArea.right - textArea.left, textArea.bottom - textArea.top,
+                                     dialog, nullptr, GetModuleHandleA(nullptr), nullptr);
+  SendMessageA(textControl, WM_SETFONT, reinterpret_cast<WPARAM>(state.Font), FALSE);
 
   const int buttonsTop = clientHeight - at(kMargin) - at(kButtonHeight);
   int buttonLeft = (clientWidth - buttonsWidth) / 2;

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/vcl/Accessibility.h"
 #include "platform/vcl/TabOrder.h"
 #include "platform/vcl/win32window/Win32Window.h"
 
@@ -110,6 +111,7 @@ class WindowControl {
     enabledApplied_ = enabled;
     visibleApplied_ = visible;
     ApplyFont();
+    Created();
   }
 
   // Places, sizes, styles, enables and shows the window as the class
@@ -139,6 +141,8 @@ class WindowControl {
   // The system's window class of the control and its own styles.
   virtual const char* WindowClass() const { return ""; }
   virtual DWORD Style() const { return 0; }
+  // Called once the control's window is made.
+  virtual void Created() {}
 
   // The text a control's window is made with, or now shows.
   void SetShownText(const std::string& text) {
@@ -249,19 +253,31 @@ HWND FocusTarget(const FormContext& context) {
   return nullptr;
 }
 
+// The control of the form holding the focus, where one can.
+WindowControl* FocusedControl(const FormContext& context, HWND focus) {
+  if (!focus || GetAncestor(focus, GA_ROOT) != context.Window || focus == context.Window) return nullptr;
+  WindowControl* control = WindowControl::FromHandle(focus);
+  return control && control->Parent() && control->CanFocus() ? control : nullptr;
+}
+
 void ApplyAll(FormContext& context) {
   if (!context.Window) return;
-  // Disabling the focused window leaves the focus nowhere: it is handed on
-  // to the first control in tab order that can take it, as on Linux.
+  // A control that can no longer take the focus hands it on before it is
+  // disabled or hidden, to the first control in tab order that can take it,
+  // as on Linux: the focus goes straight to a control shown, never through
+  // nowhere, where disabling the focused window would leave it (and Wine
+  // raises no focus event for a focus that comes from nowhere).
   HWND focus = GetFocus();
   const bool focusInForm = focus && GetAncestor(focus, GA_ROOT) == context.Window;
-  for (WindowControl* peer : context.Peers) peer->Apply();
-  if (!focusInForm) return;
-  WindowControl* focused = WindowControl::FromHandle(focus);
-  if (GetFocus() != focus || (focused && focused->Parent() && !focused->CanFocus())) {
+  auto handOn = [&context, focus] {
     if (context.LastFocus == focus) context.LastFocus = nullptr;
     if (HWND target = FocusTarget(context)) SetFocus(target);
-  }
+  };
+  if (focusInForm && focus != context.Window && !FocusedControl(context, focus)) handOn();
+  for (WindowControl* peer : context.Peers) peer->Apply();
+  // Where the system moved it all the same (the control it was handed to
+  // could take it only once applied), it is handed on now.
+  if (focusInForm && GetFocus() != focus && !FocusedControl(context, GetFocus())) handOn();
 }
 
 template <typename Interface>
@@ -349,10 +365,13 @@ class GroupBoxPeerImpl : public Control<GroupBoxPeer> {
   DWORD Style() const override { return BS_GROUPBOX; }
 };
 
+LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+WNDPROC systemEditProcedure = nullptr;
+
 class EditPeerImpl : public Control<EditPeer> {
  public:
-  EditPeerImpl(WindowControl& parent, EditEvents& events)
-      : Control<EditPeer>(parent.SharedContext(), &parent), events_(events) {
+  EditPeerImpl(WindowControl& parent, std::string name, EditEvents& events)
+      : Control<EditPeer>(parent.SharedContext(), &parent), name_(std::move(name)), events_(events) {
     color_ = clWindow;
     hasColor_ = true;
     CreateIfFormShown();
@@ -379,15 +398,42 @@ class EditPeerImpl : public Control<EditPeer> {
   void SetAutoSelect(bool autoSelect) override { autoSelect_ = autoSelect; }
   bool AutoSelect() const { return autoSelect_; }
 
+  // The system names an edit by the label before it in Z order, and the
+  // group box is beneath every control: the edit is named as the class
+  // library names it, by its label.
+  AccessibleAnswer Accessible() const {
+    const AccessibleTree* tree = AttachedAccessibility();
+    const AccessibleNode* node = tree ? tree->FindKey(name_) : nullptr;
+    if (!node || node->LabelledBy == kNoAccessible) return {};
+    return {.Name = node->Name, .Role = 0};
+  }
+
  private:
   const char* WindowClass() const override { return "EDIT"; }
   DWORD Style() const override { return WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (readOnly_ ? ES_READONLY : 0); }
+  void Created() override {
+    const auto previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProcedure)));
+    if (previous != EditProcedure) systemEditProcedure = previous;
+  }
 
+  std::string name_;
   EditEvents& events_;
   bool readOnly_ = false;
   bool settingText_ = false;
   bool autoSelect_ = true;
 };
+
+// The system's edit, answering MSAA clients with its name.
+LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETOBJECT)
+    if (auto* edit = dynamic_cast<EditPeerImpl*>(WindowControl::FromHandle(window))) {
+      LRESULT answer = 0;
+      Guarded([&] { answer = AnswerAccessibleObject(window, wParam, lParam, edit->Accessible()); });
+      if (answer) return answer;
+    }
+  return CallWindowProcA(systemEditProcedure, window, message, wParam, lParam);
+}
 
 // ---------------------------------------------------------------------------
 // The form
@@ -630,8 +676,8 @@ std::unique_ptr<GroupBoxPeer> MakeGroupBoxPeer(ContainerPeer& parent, const std:
   return std::make_unique<GroupBoxPeerImpl>(ControlOf(parent));
 }
 
-std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string& /*name*/, EditEvents& events) {
-  return std::make_unique<EditPeerImpl>(ControlOf(parent), events);
+std::unique_ptr<EditPeer> MakeEditPeer(ContainerPeer& parent, const std::string& name, EditEvents& events) {
+  return std::make_unique<EditPeerImpl>(ControlOf(parent), name, events);
 }
 
 void SetFormsIcon(HICON icon) {

@@ -111,6 +111,8 @@ class HoldingBackend : public vcl::Backend {
   void Beep(unsigned int soundType) override { inner_.Beep(soundType); }
   void SetApplicationTitle(const std::string& title) override { inner_.SetApplicationTitle(title); }
   void SetApplicationIcon(const vcl::IconImage& icon) override { inner_.SetApplicationIcon(icon); }
+  void AttachAccessibility(vcl::AccessibleTree& tree) override { inner_.AttachAccessibility(tree); }
+  void DetachAccessibility() override { inner_.DetachAccessibility(); }
 
  private:
   static vcl::ContainerPeer& Unwrapped(vcl::ContainerPeer& parent) {
