@@ -212,7 +212,9 @@ void TForm1::Button3Click(vcl::TObject* /*Sender*/) { Close(); }
 void TForm1::ShowProgress(int segments) {
   std::string bars;
   for (int i = 0; i < segments; ++i) bars += ProgressSegment;
-  Edit1->SetText(bars);
+  // The bars are whole at twelve runs; a screen reader hears the share as a percentage.
+  constexpr int kWholeBar = 12;
+  Edit1->SetProgressText(bars, segments * 100 / kWholeBar);
   Repaint();
 }
 

@@ -41,6 +41,7 @@ std::string_view RoleName(AccessibleRole role) {
     case AccessibleRole::PushButton: return "push button";
     case AccessibleRole::Alert: return "alert";
     case AccessibleRole::Label: return "label";
+    case AccessibleRole::ProgressBar: return "progress bar";
   }
   return "?";
 }
@@ -75,6 +76,12 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 }  // namespace
 
 AccessibleTree::AccessibleTree() { Add(kNoAccessible, AccessibleRole::Application, "Application"); }
+
+AccessibleId AccessibleTree::ActiveWindow() const {
+  for (AccessibleId window : Find(Root())->Children)
+    if (Find(window)->States.Has(AccessibleState::Active)) return window;
+  return kNoAccessible;
+}
 
 const AccessibleNode* AccessibleTree::Find(AccessibleId id) const {
   auto found = nodes_.find(id);
@@ -178,6 +185,8 @@ void AccessibleTree::Forget(AccessibleId id) {
   if (focused_ == id) focused_ = kNoAccessible;
   actions_.erase(id);
   textHandlers_.erase(id);
+  selectionHandlers_.erase(id);
+  lastFocused_.erase(id);
   nodes_.erase(id);
 }
 
@@ -208,6 +217,7 @@ void AccessibleTree::SetText(AccessibleId id, const std::string& ansi) {
   if (!node || node->AnsiText == ansi) return;
   const std::string old = std::exchange(node->AnsiText, ansi);
   node->Text = Utf8FromAnsi(ansi);
+
   std::size_t prefix = 0;
   while (prefix < old.size() && prefix < ansi.size() && old[prefix] == ansi[prefix]) ++prefix;
   std::size_t suffix = 0;
@@ -223,6 +233,8 @@ void AccessibleTree::SetText(AccessibleId id, const std::string& ansi) {
     Emit({.Kind = AccessibleEventKind::TextInserted, .Node = id, .Position = prefix, .Length = inserted,
           .Text = Utf8FromAnsi(std::string_view(ansi).substr(prefix, inserted))});
   if (node->Role == AccessibleRole::Label) SetName(id, ansi);
+  // A caret past a shorter text is at its end, until the control tells where it went.
+  if (node->Caret > ansi.size() || node->Anchor > ansi.size()) SetCaret(id, node->Caret, node->Anchor);
 }
 
 void AccessibleTree::SetState(AccessibleId id, AccessibleState state, bool now) {
@@ -272,6 +284,38 @@ void AccessibleTree::SetTextHandler(AccessibleId id, std::function<void(const st
   if (Node(id)) textHandlers_[id] = std::move(run);
 }
 
+void AccessibleTree::SetSelectionHandler(AccessibleId id, std::function<void(std::size_t, std::size_t)> run) {
+  if (Node(id)) selectionHandlers_[id] = std::move(run);
+}
+
+void AccessibleTree::SetCaret(AccessibleId id, std::size_t caret, std::size_t anchor) {
+  AccessibleNode* node = Node(id);
+  if (!node) return;
+  caret = std::min(caret, node->AnsiText.size());
+  anchor = std::min(anchor, node->AnsiText.size());
+  auto span = [](std::size_t a, std::size_t b) { return std::pair(std::min(a, b), std::max(a, b)); };
+  const auto oldSpan = span(node->Caret, node->Anchor);
+  const auto newSpan = span(caret, anchor);
+  // An empty selection is none, wherever the caret is.
+  const bool selectionChanged = oldSpan != newSpan && (oldSpan.first != oldSpan.second || newSpan.first != newSpan.second);
+  const bool caretMoved = node->Caret != caret;
+  node->Caret = caret;
+  node->Anchor = anchor;
+  if (caretMoved) Emit({.Kind = AccessibleEventKind::CaretMoved, .Node = id, .Position = caret});
+  if (selectionChanged) Emit({.Kind = AccessibleEventKind::SelectionChanged, .Node = id});
+}
+
+void AccessibleTree::SetFont(AccessibleId id, AccessibleFont font) {
+  if (AccessibleNode* node = Node(id)) node->Font = std::move(font);
+}
+
+void AccessibleTree::SetValue(AccessibleId id, int percent) {
+  AccessibleNode* node = Node(id);
+  if (!node || node->Value == percent) return;
+  node->Value = percent;
+  Emit({.Kind = AccessibleEventKind::ValueChanged, .Node = id});
+}
+
 void AccessibleTree::WindowShown(AccessibleId window) {
   AccessibleNode* node = Node(window);
   if (!node || node->WindowCreated) return;
@@ -282,8 +326,19 @@ void AccessibleTree::WindowShown(AccessibleId window) {
 void AccessibleTree::WindowActivated(AccessibleId window) {
   AccessibleNode* node = Node(window);
   if (!node || node->States.Has(AccessibleState::Active)) return;
+  // A backend may learn of the new window's activation before the old one's
+  // end (a queue read late); a screen reader hears them in order.
+  if (const AccessibleId before = ActiveWindow(); before != kNoAccessible) WindowDeactivated(before);
   node->States.Include(AccessibleState::Active);
   Emit({.Kind = AccessibleEventKind::WindowActivated, .Node = window});
+  if (focused_ != kNoAccessible && WindowOf(focused_) == window) {
+    Emit({.Kind = AccessibleEventKind::Focus, .Node = focused_});
+    return;
+  }
+  // The focus comes back where the window had it, unless it went elsewhere meanwhile.
+  auto last = lastFocused_.find(window);
+  std::string why;
+  if (last != lastFocused_.end() && Reachable(last->second, why) && Showing(last->second)) FocusEntered(last->second);
 }
 
 // The focus goes with the window: the object that had it in there loses it.
@@ -295,6 +350,7 @@ void AccessibleTree::WindowDeactivated(AccessibleId window) {
   if (focused_ != kNoAccessible && WindowOf(focused_) == window) {
     lost = std::exchange(focused_, kNoAccessible);
     Node(lost)->States.Exclude(AccessibleState::Focused);
+    lastFocused_[window] = lost;
   }
   Emit({.Kind = AccessibleEventKind::WindowDeactivated, .Node = window, .Related = lost});
 }
@@ -352,18 +408,52 @@ bool AccessibleTree::RequestAction(AccessibleId id) {
   return true;
 }
 
-bool AccessibleTree::RequestSetText(AccessibleId id, const std::string& utf8) {
+bool AccessibleTree::RequestTextChange(AccessibleId id, std::string what,
+                                       std::function<std::string(const std::string&)> change) {
   if (!textHandlers_.count(id)) return false;
-  requests_.Post([this, id, ansi = AnsiFromUtf8(utf8)] {
+  requests_.Post([this, id, what = std::move(what), change = std::move(change)] {
     std::string why;
     if (Reachable(id, why) && !Find(id)->States.Has(AccessibleState::Editable)) why = Find(id)->Key + " is read-only";
     auto handler = textHandlers_.find(id);
     if (!why.empty() || handler == textHandlers_.end()) {
-      ignored_.push_back("set text " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+      ignored_.push_back(what + " " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
       return;
     }
     std::function<void(const std::string&)> run = handler->second;
-    run(ansi);
+    run(change(Find(id)->AnsiText));
+  });
+  return true;
+}
+
+bool AccessibleTree::RequestSetText(AccessibleId id, const std::string& utf8) {
+  return RequestTextChange(id, "set text", [ansi = AnsiFromUtf8(utf8)](const std::string&) { return ansi; });
+}
+
+bool AccessibleTree::RequestInsertText(AccessibleId id, std::size_t position, const std::string& utf8) {
+  return RequestTextChange(id, "insert text", [position, ansi = AnsiFromUtf8(utf8)](const std::string& text) {
+    return std::string(text).insert(std::min(position, text.size()), ansi);
+  });
+}
+
+bool AccessibleTree::RequestDeleteText(AccessibleId id, std::size_t start, std::size_t end) {
+  return RequestTextChange(id, "delete text", [start, end](const std::string& text) {
+    const std::size_t from = std::min({start, end, text.size()});
+    const std::size_t to = std::min(std::max(start, end), text.size());
+    return std::string(text).erase(from, to - from);
+  });
+}
+
+bool AccessibleTree::RequestSelection(AccessibleId id, std::size_t caret, std::size_t anchor) {
+  if (!selectionHandlers_.count(id)) return false;
+  requests_.Post([this, id, caret, anchor] {
+    std::string why;
+    auto handler = selectionHandlers_.find(id);
+    if (!Reachable(id, why) || handler == selectionHandlers_.end()) {
+      ignored_.push_back("select " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+      return;
+    }
+    std::function<void(std::size_t, std::size_t)> run = handler->second;
+    run(caret, anchor);
   });
   return true;
 }
@@ -376,6 +466,7 @@ std::string AccessibleTree::Snapshot() const {
     for (AccessibleState state : kAllStates)
       if (node.States.Has(state)) out += " " + std::string(StateName(state));
     if (node.Role == AccessibleRole::Entry) out += " text=" + Quoted(node.Text);
+    if (node.Role == AccessibleRole::ProgressBar) out += " value=" + std::to_string(node.Value);
     if (const AccessibleNode* label = Find(node.LabelledBy)) out += " labelled-by=" + label->Key;
     if (!node.Action.empty()) out += " action=" + node.Action;
     out += "\n";
@@ -406,6 +497,13 @@ std::string AccessibleTree::Describe(const AccessibleEvent& event) const {
     case AccessibleEventKind::WindowActivated: return "activate " + node;
     case AccessibleEventKind::WindowDeactivated: return "deactivate " + node;
     case AccessibleEventKind::WindowDestroyed: return "destroy " + node;
+    case AccessibleEventKind::CaretMoved: return "caret " + node + " " + std::to_string(event.Position);
+    case AccessibleEventKind::SelectionChanged: {
+      const AccessibleNode* changed = Find(event.Node);
+      return "selection " + node + " " + std::to_string(std::min(changed->Caret, changed->Anchor)) + "-" +
+             std::to_string(std::max(changed->Caret, changed->Anchor));
+    }
+    case AccessibleEventKind::ValueChanged: return "value " + node + " " + std::to_string(Find(event.Node)->Value);
   }
   return "?";
 }

@@ -26,7 +26,7 @@
 
 namespace vcl {
 
-enum class AccessibleRole { Application, Frame, Panel, Entry, PushButton, Alert, Label };
+enum class AccessibleRole { Application, Frame, Panel, Entry, PushButton, Alert, Label, ProgressBar };
 
 // Enabled stands for being sensitive too; an entry without Editable is
 // read-only; Visible is the object's own, Showing what its ancestors allow.
@@ -48,6 +48,14 @@ class AccessibleStates {
   std::uint32_t bits_ = 0;
 };
 
+// A text's font as a screen reader reports it: points at the form's own density.
+struct AccessibleFont {
+  std::string Family;  // UTF-8
+  int Points = 0;
+  bool Bold = false;
+  bool operator==(const AccessibleFont&) const = default;
+};
+
 // 0 stands for no object; the application is 1. An id is never reused.
 using AccessibleId = std::uint32_t;
 inline constexpr AccessibleId kNoAccessible = 0;
@@ -61,6 +69,12 @@ struct AccessibleNode {
   std::string Name;  // UTF-8; a button's without its mnemonic marks
   std::string Text;  // UTF-8; an entry's or a label's text
   std::string AnsiText;  // the same text in 1252, one byte a character
+  // An entry's caret and the other end of its selection, in characters; the
+  // selection is the span between them, none where they meet.
+  std::size_t Caret = 0;
+  std::size_t Anchor = 0;
+  std::optional<AccessibleFont> Font;  // a text's font, where the control has one
+  int Value = 0;  // a progress bar's, in percent
   AccessibleStates States;
   std::optional<DialogKind> AlertKind;  // an alert's kind
   AccessibleId LabelledBy = kNoAccessible;
@@ -83,6 +97,9 @@ enum class AccessibleEventKind {
   WindowActivated,
   WindowDeactivated,  // Related, if any: the object in it that lost the focus
   WindowDestroyed,
+  CaretMoved,        // Position: the caret's new place
+  SelectionChanged,  // the span between caret and anchor changed
+  ValueChanged,      // a progress bar's value
 };
 
 struct AccessibleEvent {
@@ -131,6 +148,8 @@ class AccessibleTree {
   const AccessibleNode* FindKey(std::string_view key) const;
   // The focused object; kNoAccessible where none is.
   AccessibleId Focused() const { return focused_; }
+  // The active window; kNoAccessible where none is.
+  AccessibleId ActiveWindow() const;
   // Where the object is on the screen, as its backend tells.
   std::optional<Bounds> ScreenBounds(AccessibleId id) const;
   // Visible with every ancestor up to its window.
@@ -145,6 +164,12 @@ class AccessibleTree {
   // read-only, gone, or outside the modal dialog shown).
   bool RequestAction(AccessibleId id);
   bool RequestSetText(AccessibleId id, const std::string& utf8);
+  // Text inserted at a place, or the span [start, end) deleted, as the
+  // entry's text is when the request runs.
+  bool RequestInsertText(AccessibleId id, std::size_t position, const std::string& utf8);
+  bool RequestDeleteText(AccessibleId id, std::size_t start, std::size_t end);
+  // The caret put at caret with the selection reaching back to anchor.
+  bool RequestSelection(AccessibleId id, std::size_t caret, std::size_t anchor);
   AccessibleRequests& Requests() { return requests_; }
   const std::vector<std::string>& IgnoredRequests() const { return ignored_; }
 
@@ -163,7 +188,15 @@ class AccessibleTree {
   void SetAlertKind(AccessibleId id, DialogKind kind);
   void SetAction(AccessibleId id, std::string name, std::function<void()> run);
   void SetTextHandler(AccessibleId id, std::function<void(const std::string& ansi)> run);
+  void SetSelectionHandler(AccessibleId id, std::function<void(std::size_t caret, std::size_t anchor)> run);
+  // Caret and anchor, each kept within the text.
+  void SetCaret(AccessibleId id, std::size_t caret, std::size_t anchor);
+  void SetFont(AccessibleId id, AccessibleFont font);
+  void SetValue(AccessibleId id, int percent);
   // A window shown for the first time (WindowCreated), activated, deactivated.
+  // One window is active at a time: the one active before is deactivated
+  // first. A window activated anew tells its focused object again, as a
+  // screen reader wants to hear where the focus is.
   void WindowShown(AccessibleId window);
   void WindowActivated(AccessibleId window);
   void WindowDeactivated(AccessibleId window);
@@ -181,11 +214,16 @@ class AccessibleTree {
   void Relabel(AccessibleId label);
   void Forget(AccessibleId id);
   bool Reachable(AccessibleId id, std::string& why) const;
+  // Posts a change of an entry's text computed from its text when it runs.
+  bool RequestTextChange(AccessibleId id, std::string what, std::function<std::string(const std::string&)> change);
   AccessibleId WindowOf(AccessibleId id) const;
   bool Within(AccessibleId id, AccessibleId ancestor) const;
   std::map<AccessibleId, AccessibleNode> nodes_;
   std::map<AccessibleId, std::function<void()>> actions_;
   std::map<AccessibleId, std::function<void(const std::string&)>> textHandlers_;
+  std::map<AccessibleId, std::function<void(std::size_t, std::size_t)>> selectionHandlers_;
+  // Per window, the object that had the focus when it was deactivated.
+  std::map<AccessibleId, AccessibleId> lastFocused_;
   AccessibleId nextId_ = 1;
   AccessibleId focused_ = kNoAccessible;
   Listener listener_;

@@ -43,6 +43,9 @@ class ButtonEvents : public ControlEvents {
 class EditEvents : public ControlEvents {
  public:
   virtual void TextEdited(const std::string& text) = 0;  // ANSI text typed by the user
+  // The caret, and the other end of the selection, moved (in characters of
+  // the ANSI text): by the user, or by the peer itself as it takes the focus.
+  virtual void SelectionMoved(std::size_t /*caret*/, std::size_t /*anchor*/) {}
 };
 
 class FormEvents : public ControlEvents {
@@ -87,6 +90,9 @@ class EditPeer : public ControlPeer {
   virtual void SetText(const std::string&) {}
   virtual void SetReadOnly(bool) {}
   virtual void SetAutoSelect(bool) {}
+  // Puts the caret at caret with the selection reaching back to anchor
+  // (characters of the ANSI text); reported back through SelectionMoved.
+  virtual void SetSelection(std::size_t /*caret*/, std::size_t /*anchor*/) {}
 };
 
 enum class BorderStyle { Sizeable, Dialog };

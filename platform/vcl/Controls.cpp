@@ -1,12 +1,28 @@
 #include "platform/vcl/Controls.h"
 
+#include <utility>
+
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Utf8.h"
 
 namespace vcl {
 
 TControl::~TControl() {
   if (tree_) tree_->Remove(accessible_);
 }
+
+namespace {
+
+// Points at the form's own density, as the form resource lays its fonts out.
+AccessibleFont FontAsRead(const TFont& font, const FormMetrics& metrics) {
+  const int pixelsPerInch = metrics.PixelsPerInch > 0 ? metrics.PixelsPerInch : 96;
+  const int pixels = font.Height < 0 ? -font.Height : font.Height;
+  return {.Family = Utf8FromAnsi(font.Name),
+          .Points = (pixels * 72 + pixelsPerInch / 2) / pixelsPerInch,
+          .Bold = font.Style == FontStyle::Bold};
+}
+
+}  // namespace
 
 void TControl::SetEnabled(bool enabled) {
   enabled_ = enabled;
@@ -23,6 +39,7 @@ void TControl::SetVisible(bool visible) {
 void TControl::SetFont(const TFont& font) {
   font_ = font;
   if (peer_) peer_->SetFont(font);
+  if (tree_) tree_->SetFont(accessible_, FontAsRead(font, owner_.Description().Metrics));
 }
 
 void TControl::SetColor(TColor color) {
@@ -46,6 +63,7 @@ void TControl::MakeAccessible(AccessibleTree& tree, AccessibleRole role, Accessi
   tree.SetState(accessible_, AccessibleState::Enabled, enabled_);
   tree.SetState(accessible_, AccessibleState::Visible, visible_);
   tree.SetPeer(accessible_, peer_);
+  tree.SetFont(accessible_, FontAsRead(font_, owner_.Description().Metrics));
 }
 
 void TControl::ReportFocus() {
@@ -109,6 +127,8 @@ TEdit::TEdit(TForm& owner, std::string name, TWinControl& parent, Backend& backe
   MakeAccessible(owner.Application().Accessibility(), AccessibleRole::Entry, parent.AccessibleObject());
   // A text a screen reader sets is the program's own setting, shown at once.
   Accessibility().SetTextHandler(AccessibleObject(), [this](const std::string& text) { SetText(text); });
+  Accessibility().SetSelectionHandler(AccessibleObject(),
+                                      [this](std::size_t caret, std::size_t anchor) { SetSelection(caret, anchor); });
   Attach(*peer_);
   peer_->SetText(text_);
   peer_->SetReadOnly(readOnly_);
@@ -116,9 +136,46 @@ TEdit::TEdit(TForm& owner, std::string name, TWinControl& parent, Backend& backe
 }
 
 void TEdit::SetText(const std::string& text) {
+  if (progress_ != kNoAccessible) Accessibility().Remove(std::exchange(progress_, kNoAccessible));
+  ReplaceText(text);
+}
+
+// A new text set by the program puts the caret at its start, as the peer does.
+void TEdit::ReplaceText(const std::string& text) {
+  const bool changed = text != text_;
   text_ = text;
   peer_->SetText(text);
   Accessibility().SetText(AccessibleObject(), text);
+  if (changed) SelectionMoved(0, 0);
+}
+
+void TEdit::SetProgressText(const std::string& text, int percent) {
+  ReplaceText(text);
+  AccessibleTree& tree = Accessibility();
+  if (progress_ == kNoAccessible) {
+    const AccessibleNode* edit = tree.Find(AccessibleObject());
+    progress_ = tree.Add(kNoAccessible, AccessibleRole::ProgressBar, Name() + ".Progress");
+    tree.SetValue(progress_, percent);
+    tree.SetPeer(progress_, Peer());
+    // Named as the edit is, by the caption that says what is in progress.
+    if (const AccessibleNode* label = tree.Find(edit->LabelledBy)) tree.SetName(progress_, AnsiFromUtf8(label->Name));
+    tree.Attach(progress_, edit->Parent);
+    return;
+  }
+  tree.SetValue(progress_, percent);
+}
+
+void TEdit::SetSelection(std::size_t caret, std::size_t anchor) {
+  caret = std::min(caret, text_.size());
+  anchor = std::min(anchor, text_.size());
+  peer_->SetSelection(caret, anchor);
+  SelectionMoved(caret, anchor);
+}
+
+void TEdit::SelectionMoved(std::size_t caret, std::size_t anchor) {
+  caret_ = std::min(caret, text_.size());
+  anchor_ = std::min(anchor, text_.size());
+  Accessibility().SetCaret(AccessibleObject(), caret_, anchor_);
 }
 
 void TEdit::SetReadOnly(bool readOnly) {

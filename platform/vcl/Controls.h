@@ -2,6 +2,8 @@
 // to its backend peer at once.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -128,14 +130,29 @@ class TEdit : public TControl, private EditEvents {
   void SetReadOnly(bool readOnly);
   bool AutoSelect() const { return autoSelect_; }
   void SetAutoSelect(bool autoSelect);
+  // The selection: where it starts and how long it is; with no length,
+  // SelStart is the caret.
+  std::size_t SelStart() const { return std::min(caret_, anchor_); }
+  std::size_t SelLength() const { return caret_ > anchor_ ? caret_ - anchor_ : anchor_ - caret_; }
+  // The caret at caret, the selection reaching back to anchor.
+  void SetSelection(std::size_t caret, std::size_t anchor);
+  // The text as a progress display: a screen reader is told how far it has
+  // come, in percent, as a progress bar's value beside the edit. Any other
+  // text set takes the progress bar away.
+  void SetProgressText(const std::string& text, int percent);
 
  private:
   void TextEdited(const std::string& text) override;
+  void SelectionMoved(std::size_t caret, std::size_t anchor) override;
+  void ReplaceText(const std::string& text);
   void FocusEntered() override { ReportFocus(); }
   std::unique_ptr<EditPeer> peer_;
   std::string text_;
   bool readOnly_ = false;
   bool autoSelect_ = true;
+  std::size_t caret_ = 0;
+  std::size_t anchor_ = 0;
+  AccessibleId progress_ = kNoAccessible;
 };
 
 }  // namespace vcl

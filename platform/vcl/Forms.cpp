@@ -247,9 +247,18 @@ void TApplication::ShowMessageBox(DialogKind kind, const std::string& text) {
 }
 
 ModalResult TApplication::ShowModalDialog(DialogRequest request) {
-  AccessibleDialog dialog(accessibility_, backend_, request);
-  request.Events = &dialog;
-  return backend_.ShowDialog(request);
+  const AccessibleId owner = accessibility_.ActiveWindow();
+  ModalResult result = ModalResult::None;
+  {
+    AccessibleDialog dialog(accessibility_, backend_, request);
+    request.Events = &dialog;
+    result = backend_.ShowDialog(request);
+  }
+  // The dialog gives the activation back to the window it came from. A
+  // backend may read that only once its loop runs again, after whatever the
+  // handler does next (the copies): a screen reader is told now.
+  if (owner != kNoAccessible && accessibility_.ActiveWindow() == kNoAccessible) accessibility_.WindowActivated(owner);
+  return result;
 }
 
 void TApplication::DestroyForms() {

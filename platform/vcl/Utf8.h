@@ -4,6 +4,7 @@
 // system's conversions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,20 @@ namespace vcl {
 std::string Utf8FromAnsi(std::string_view ansi);
 // Invalid UTF-8 and characters with no 1252 form become '?'.
 std::string AnsiFromUtf8(std::string_view utf8);
+
+// Characters in a UTF-8 text: every byte but the continuation bytes counts.
+inline std::size_t Utf8CharacterCount(std::string_view utf8) {
+  std::size_t count = 0;
+  for (char byte : utf8) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return count;
+}
+
+// The byte at which a text's character starts; the text's size past its end.
+inline std::size_t Utf8ByteOffset(std::string_view utf8, std::size_t character) {
+  std::size_t offset = 0;
+  for (; offset < utf8.size(); ++offset)
+    if ((static_cast<unsigned char>(utf8[offset]) & 0xC0) != 0x80 && character-- == 0) return offset;
+  return offset;
+}
 
 }  // namespace vcl

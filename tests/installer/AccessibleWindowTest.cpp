@@ -66,9 +66,14 @@ TEST_F(AccessibleWindowTest, TheWindowAtTheStartIsAFrameWithTheEditFocusedAndNam
             "      Edit1 entry \"" + enter + "\" enabled visible focusable focused editable text=\"C:\\Kestu\""
             " labelled-by=GroupBox1\n"
             "    Button3 push button \"OK\" focusable action=click\n");
-  // Built apart, the window is told at once when it is shown.
-  EXPECT_EQ(backend_.AccessibleEvents(), (std::vector<std::string>{"add Form1 to Application", "state Form1 +visible",
-                                                                    "create Form1", "activate Form1", "focus Edit1"}));
+  // Built apart, the window is told at once when it is shown; the edit
+  // selects its text as it takes the focus, as it is drawn.
+  EXPECT_EQ(backend_.AccessibleEvents(),
+            (std::vector<std::string>{"add Form1 to Application", "state Form1 +visible", "create Form1",
+                                      "activate Form1", "caret Edit1 8", "selection Edit1 0-8", "focus Edit1"}));
+  const vcl::AccessibleNode* edit = vcl::Application->Accessibility().FindKey("Edit1");
+  EXPECT_EQ(edit->Caret, 8u);
+  EXPECT_EQ(edit->Anchor, 0u);
 }
 
 TEST_F(AccessibleWindowTest, TypingIsToldAsTheSpanThatChanged) {
@@ -77,12 +82,13 @@ TEST_F(AccessibleWindowTest, TypingIsToldAsTheSpanThatChanged) {
     const char* typed;
     std::vector<std::string> events;
   } rows[] = {
-      {"a new end replaces the old one", "C:\\Cal", {"text Edit1 -3 \"Kestu\"", "text Edit1 +3 \"Cal\""}},
-      {"an appended folder is inserted at the end", "C:\\Kestu\\New", {"text Edit1 +8 \"\\New\""}},
-      {"a letter inside is inserted where it goes", "C:\\Kesstu", {"text Edit1 +6 \"s\""}},
+      {"a new end replaces the old one", "C:\\Cal",
+       {"text Edit1 -3 \"Kestu\"", "text Edit1 +3 \"Cal\"", "caret Edit1 6"}},
+      {"an appended folder is inserted at the end", "C:\\Kestu\\New", {"text Edit1 +8 \"\\New\"", "caret Edit1 12"}},
+      {"a letter inside is inserted where it goes", "C:\\Kesstu", {"text Edit1 +6 \"s\"", "caret Edit1 9"}},
       {"1252 goes out as UTF-8", "C:\\K\xE9stu", {"text Edit1 -4 \"e\"", "text Edit1 +4 \"\xC3\xA9\""}},
       {"the same text is no change", "C:\\Kestu", {}},
-      {"emptied", "", {"text Edit1 -0 \"C:\\Kestu\""}},
+      {"emptied", "", {"text Edit1 -0 \"C:\\Kestu\"", "caret Edit1 0"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -102,10 +108,12 @@ TEST_F(AccessibleWindowTest, EachProgressStepIsToldAsTheSegmentsItAdds) {
   ASSERT_EQ(repaintMarks_.size(), std::size(steps) + 1);  // and the finished window's
   ASSERT_EQ(backend_.Repaints().size(), std::size(steps) + 1);
   const std::string transfer = WindowText("TRANSFER_CAPTION", "C:\\Cal");
-  // The first bar replaces the path, under the caption that says where the files go.
-  EXPECT_EQ(Events(repaintMarks_[0] - 4, repaintMarks_[0]),
+  // The first bar replaces the path, under the caption that says where the
+  // files go; a progress bar named by it comes beside the edit.
+  EXPECT_EQ(Events(repaintMarks_[0] - 6, repaintMarks_[0]),
             (std::vector<std::string>{"name GroupBox1 \"" + transfer + "\"", "name Edit1 \"" + transfer + "\"",
-                                      "text Edit1 -0 \"C:\\Cal\"", "text Edit1 +0 \"" + Bars(1) + "\""}));
+                                      "text Edit1 -0 \"C:\\Cal\"", "text Edit1 +0 \"" + Bars(1) + "\"",
+                                      "caret Edit1 0", "add Edit1.Progress to GroupBox1"}));
   for (std::size_t step = 0; step < std::size(steps); ++step) {
     SCOPED_TRACE(steps[step]);
     const std::string& snapshot = backend_.Repaints()[step].Accessible;
@@ -113,11 +121,17 @@ TEST_F(AccessibleWindowTest, EachProgressStepIsToldAsTheSegmentsItAdds) {
     EXPECT_EQ(LineOf(snapshot, "Edit1"), "Edit1 entry \"" + transfer +
                                              "\" enabled visible focusable editable text=\"" +
                                              Bars(steps[step]) + "\" labelled-by=GroupBox1");
+    const std::string percent = std::to_string(steps[step] * 100 / 12);
+    EXPECT_EQ(LineOf(snapshot, "Edit1.Progress"),
+              "Edit1.Progress progress bar \"" + transfer + "\" enabled visible value=" + percent);
     if (step == 0) continue;
     EXPECT_EQ(Events(repaintMarks_[step - 1], repaintMarks_[step]),
               (std::vector<std::string>{"text Edit1 +" + std::to_string(11 * steps[step - 1]) + " \"" +
-                                        Bars(steps[step] - steps[step - 1]) + "\""}));
+                                            Bars(steps[step] - steps[step - 1]) + "\"",
+                                        "value Edit1.Progress " + percent}));
   }
+  // The finished window's advice takes the progress bar away.
+  EXPECT_EQ(backend_.AccessibleSnapshot().find("Edit1.Progress"), std::string::npos);
 }
 
 TEST_F(AccessibleWindowTest, EachDialogIsAModalAlertWithItsTextAndButtons) {

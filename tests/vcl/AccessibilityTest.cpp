@@ -105,6 +105,64 @@ TEST_F(AccessibleTreeTest, ARequestRunsOnTheLoopOnlyWhereTheUserCouldDoTheSame) 
   EXPECT_FALSE(Tree().RequestSetText(Object("Button1"), "x"));
 }
 
+TEST_F(AccessibleTreeTest, ATextChangeOrASelectionFromAScreenReaderRunsOnTheLoopAsTheEditIsThen) {
+  struct Row {
+    const char* name;
+    std::function<bool(AccessibleTree&, vcl::AccessibleId)> request;
+    std::string text;
+    std::size_t caret;
+    std::size_t anchor;
+  } rows[] = {
+      {"a text inserted in the middle", [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestInsertText(e, 3, "My"); },
+       "C:\\MyKestu", 0, 0},
+      {"a text inserted past the end goes at the end",
+       [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestInsertText(e, 99, "\\N\xC3\xA9"); }, "C:\\Kestu\\N\xE9", 0, 0},
+      {"a span deleted", [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestDeleteText(e, 3, 6); }, "C:\\tu", 0, 0},
+      {"a span given backwards is deleted the same", [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestDeleteText(e, 6, 3); },
+       "C:\\tu", 0, 0},
+      {"a selection made", [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestSelection(e, 8, 3); }, "C:\\Kestu", 8, 3},
+      {"a caret put past the end stays at the end", [](AccessibleTree& t, vcl::AccessibleId e) { return t.RequestSelection(e, 40, 40); },
+       "C:\\Kestu", 8, 8},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    SetUp();
+    form_->Edit1->SetText("C:\\Kestu");
+    EXPECT_TRUE(row.request(Tree(), Object("Edit1")));
+    EXPECT_EQ(form_->Edit1->Text(), "C:\\Kestu");  // queued, not run
+    backend_.RunMessageLoop();
+    EXPECT_EQ(form_->Edit1->Text(), row.text);
+    EXPECT_EQ(backend_.State("Edit1").Text, row.text);
+    const vcl::AccessibleNode* edit = Tree().Find(Object("Edit1"));
+    EXPECT_EQ(edit->Caret, row.caret);
+    EXPECT_EQ(edit->Anchor, row.anchor);
+    EXPECT_EQ(backend_.State("Edit1").Caret, row.caret);  // the peer shows it
+    EXPECT_EQ(form_->Edit1->SelStart(), std::min(row.caret, row.anchor));
+    EXPECT_TRUE(Tree().IgnoredRequests().empty());
+  }
+  form_->Edit1->SetReadOnly(true);
+  EXPECT_TRUE(Tree().RequestInsertText(Object("Edit1"), 0, "x"));
+  backend_.RunMessageLoop();
+  EXPECT_EQ(Tree().IgnoredRequests(), std::vector<std::string>{"insert text Edit1: Edit1 is read-only"});
+  EXPECT_FALSE(Tree().RequestSelection(Object("Button1"), 0, 0));
+}
+
+// The backend may read the new window's activation before the old one's end.
+TEST_F(AccessibleTreeTest, OneWindowIsActiveAtATimeAndTheFormTellsItsFocusWhenActiveAgain) {
+  const vcl::AccessibleId formId = form_->AccessibleObject();
+  const vcl::AccessibleId other = Tree().Add(vcl::kNoAccessible, vcl::AccessibleRole::Alert, "Other");
+  Tree().Attach(other, Tree().Root());
+  const std::size_t mark = backend_.AccessibleEvents().size();
+  Tree().WindowActivated(other);
+  Tree().WindowDeactivated(formId);  // read late: already told
+  Tree().WindowActivated(formId);
+  EXPECT_EQ(EventsSince(mark), (std::vector<std::string>{"deactivate TestForm", "activate Other", "deactivate Other",
+                                                         "activate TestForm", "focus Edit1"}));
+  EXPECT_EQ(Tree().ActiveWindow(), formId);
+  EXPECT_EQ(Tree().Focused(), Object("Edit1"));
+}
+
 TEST_F(AccessibleTreeTest, AModalDialogTakesTheRequestsWhileItIsShown) {
   backend_.QueueAnswer([this] {
     EXPECT_TRUE(Tree().RequestAction(Object("Button1")));  // under the dialog

@@ -83,6 +83,9 @@ class EditPeerImpl : public Peer<EditPeer> {
           Guarded([peer] { peer->events_.TextEdited(win32::Utf8ToAnsi(peer->input_->value())); });
         },
         this);
+    input_->OnSelectionMoved([this](int position, int mark) {
+      Guarded([&] { events_.SelectionMoved(CharactersBefore(position), CharactersBefore(mark)); });
+    });
     AdoptWidget();
     ReportFocusTo(events_);
     Apply();
@@ -99,11 +102,25 @@ class EditPeerImpl : public Peer<EditPeer> {
     if (utf8 == input_->value()) return;  // the user's own typing coming back
     input_->value(utf8.c_str());
     input_->position(0);
+    input_->ReportSelection();
+  }
+  void SetSelection(std::size_t caret, std::size_t anchor) override {
+    input_->position(ByteOffset(caret), ByteOffset(anchor));
+    input_->ReportSelection();
   }
   void SetReadOnly(bool readOnly) override { input_->readonly(readOnly ? 1 : 0); }
   void SetAutoSelect(bool autoSelect) override { input_->SetAutoSelect(autoSelect); }
 
  private:
+  // The widget counts bytes of UTF-8; the class library characters of its
+  // code page, each one character of UTF-8.
+  std::size_t CharactersBefore(int byteOffset) const {
+    return Utf8CharacterCount(std::string_view(input_->value(), static_cast<std::size_t>(byteOffset)));
+  }
+  int ByteOffset(std::size_t characters) const {
+    return static_cast<int>(Utf8ByteOffset(input_->value(), characters));
+  }
+
   EditEvents& events_;
   AutoSelectInput* input_ = nullptr;
 };

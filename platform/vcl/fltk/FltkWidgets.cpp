@@ -126,6 +126,19 @@ AutoSelectInput::AutoSelectInput(int x, int y, int w, int h) : Fl_Input(x, y, w,
 }
 
 int AutoSelectInput::handle(int event) {
+  const int result = HandleEvent(event);
+  ReportSelection();
+  return result;
+}
+
+void AutoSelectInput::ReportSelection() {
+  if (position() == reportedPosition_ && mark() == reportedMark_) return;
+  reportedPosition_ = position();
+  reportedMark_ = mark();
+  if (report_) report_(reportedPosition_, reportedMark_);
+}
+
+int AutoSelectInput::HandleEvent(int event) {
   if (event == FL_KEYBOARD && Fl::event_key() != FL_Tab && IsNavigationKey(Fl::event_key())) {
     // The arrow keys move the cursor and never the focus out of the edit.
     Fl_Input::handle(event);

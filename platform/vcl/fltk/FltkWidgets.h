@@ -70,12 +70,20 @@ class AutoSelectInput : public Fl_Input {
  public:
   AutoSelectInput(int x, int y, int w, int h);
   void SetAutoSelect(bool autoSelect) { autoSelect_ = autoSelect; }
+  // Called with the cursor and the mark (byte offsets) whenever either has
+  // moved since the last report: after each event, and when ReportSelection asks.
+  void OnSelectionMoved(std::function<void(int position, int mark)> report) { report_ = std::move(report); }
+  void ReportSelection();
 
  protected:
   int handle(int event) override;
 
  private:
+  int HandleEvent(int event);
   bool autoSelect_ = true;
+  std::function<void(int, int)> report_;
+  int reportedPosition_ = 0;
+  int reportedMark_ = 0;
 };
 
 }  // namespace vcl::fltk

@@ -101,9 +101,17 @@ class HeadlessEdit : public Peer<EditPeer> {
       : Peer(std::move(table), name, "Edit", &parent) {
     entry.edit = &events;
   }
-  void SetText(const std::string& text) override { entry.state.Text = text; }
+  void SetText(const std::string& text) override {
+    if (text == entry.state.Text) return;
+    entry.state.Text = text;
+    entry.state.Caret = entry.state.Anchor = 0;
+  }
   void SetReadOnly(bool readOnly) override { entry.state.ReadOnly = readOnly; }
   void SetAutoSelect(bool autoSelect) override { entry.state.AutoSelect = autoSelect; }
+  void SetSelection(std::size_t caret, std::size_t anchor) override {
+    entry.state.Caret = caret;
+    entry.state.Anchor = anchor;
+  }
 };
 
 class HeadlessForm : public Peer<FormPeer> {
@@ -189,6 +197,16 @@ ControlEvents* FocusTarget(Entry& entry) {
   return entry.edit;
 }
 
+// An edit that selects itself on the focus does so before the focus is told.
+void FocusInto(Entry& entry) {
+  if (entry.edit && entry.state.AutoSelect) {
+    entry.state.Caret = entry.state.Text.size();
+    entry.state.Anchor = 0;
+    entry.edit->SelectionMoved(entry.state.Caret, entry.state.Anchor);
+  }
+  FocusTarget(entry)->FocusEntered();
+}
+
 }  // namespace
 
 struct HeadlessBackend::LivePeers {
@@ -240,6 +258,8 @@ void HeadlessBackend::Type(const std::string& editName, const std::string& text)
   Focus(editName);
   entry.state.Text = text;
   entry.edit->TextEdited(text);
+  entry.state.Caret = entry.state.Anchor = text.size();
+  entry.edit->SelectionMoved(text.size(), text.size());
 }
 
 void HeadlessBackend::Focus(const std::string& controlName) {
@@ -248,8 +268,9 @@ void HeadlessBackend::Focus(const std::string& controlName) {
   if (!target) throw std::invalid_argument(controlName + " cannot take the focus");
   if (lastFocus_[entry.form] == controlName && activeForm_ == entry.form) return;
   lastFocus_[entry.form] = controlName;
-  if (activeForm_ == entry.form) target->FocusEntered();
+  if (activeForm_ == entry.form) FocusInto(entry);
 }
+
 
 void HeadlessBackend::FormShown(const std::string& formName) {
   if (activeForm_ == formName) return;
@@ -269,7 +290,7 @@ void HeadlessBackend::ActivateForm(const std::string& formName) {
   if (!focus || !Unreachable(table, *focus).empty()) focus = FirstFocusable(table, formName);
   if (!focus) return;
   lastFocus_[formName] = focus->state.Name;
-  FocusTarget(*focus)->FocusEntered();
+  FocusInto(*focus);
 }
 
 void HeadlessBackend::DeactivateForm() {

@@ -29,6 +29,8 @@ struct PeerState {
   bool Enabled = true;
   bool ReadOnly = false;
   bool AutoSelect = true;
+  std::size_t Caret = 0;  // an edit's caret and the other end of its selection
+  std::size_t Anchor = 0;
   bool Shown = false;  // a form made visible by Show
   vcl::Bounds Bounds;
   TFont Font;
