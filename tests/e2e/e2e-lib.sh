@@ -760,7 +760,7 @@ orca_wait_said() {
 # As orca_wait_said, but a text not heard within ORCA_WAIT seconds is noted
 # and the case goes on, so that one run tells every state Orca missed;
 # orca_expect_all_heard fails with the list.
-ORCA_WAIT=${ORCA_WAIT:-20}
+ORCA_WAIT=${ORCA_WAIT:-10}
 ORCA_MISSED=()
 orca_expect_said() {
   local match=() deadline
@@ -819,10 +819,15 @@ next_hold() {
 release_hold() { rm -f "$HOLD_DIR/event"; }
 # Releases every stop of the program after SECONDS, until it ends: a
 # transfer that takes that long a step, with nobody looking at the screen.
+# With KIND (open), only those stops take that long and the others none: a
+# slow medium, each program file slow to open.
+#   release_holds_after SECONDS [KIND]
 release_holds_after() {
+  local kind
   while ! process_gone "$SETUP_PID"; do
     if [ -e "$HOLD_DIR/event" ]; then
-      sleep "$1"
+      read -r _ kind _ <"$HOLD_DIR/event"
+      [ -n "${2:-}" ] && [ "$kind" != "$2" ] || sleep "$1"
       release_hold
     fi
     sleep 0.02

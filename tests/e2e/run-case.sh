@@ -661,16 +661,17 @@ case_orca_reference_window() {
 }
 
 # The whole installation by the keyboard alone, on a slow medium (each
-# repaint and each opening of a program file takes 0.4 s): the window and the
-# proposed path read at start; each typed letter echoed; Orca's own command
-# (Insert+t, the time) kept by Orca, the path untouched; Install heard; both
-# boxes read with their texts and buttons; the transfer heard to its end; the
-# finished window's texts; where-am-I on OK says OK and presses nothing.
+# program file takes 0.4 s to open): the window and the proposed path read
+# at start; each typed letter echoed; Orca's own command (Insert+t, the
+# time) kept by Orca, the path untouched; Install heard; both boxes read
+# with their texts and buttons; the transfer heard under way and at its
+# end; the finished window's texts; where-am-I on OK says OK and presses
+# nothing.
 case_orca_keyboard_install() {
   start_display; start_window_manager; start_session_bus; set_accessibility true
   start_orca
   prepare_medium; start_setup
-  release_holds_after 0.4 &
+  release_holds_after 0.4 open &
   local mark=0 report
   orca_expect_said "the window's title" $mark "$WINDOW_TITLE"
   orca_expect_said "the group box's caption" $mark "$ENTER_CAPTION"
