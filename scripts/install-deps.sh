@@ -71,6 +71,15 @@ packages=(
   # (at-spi-bus-launcher, at-spi2-registryd), the bridge the window loads, a
   # private session bus, and AT-SPI's client library for python3-gi.
   at-spi2-core libatk-bridge2.0-0 dbus-daemon gir1.2-atspi-2.0 python3-gi
+  # Orca, the screen reader the Orca cases hear the window through (its
+  # python modules, pyatspi among them, come as its dependencies), and
+  # xkbcomp (x11-xkb-utils), with which it makes Insert its modifier key.
+  orca x11-xkb-utils
+  # The speech Orca sends its text to: speech-dispatcher, its espeak-ng
+  # module and the synthesizer (espeak-ng, with its voices), its ALSA output
+  # plugin, and ALSA's configuration, which defines the null device the
+  # cases speak into on a machine without sound.
+  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng speech-dispatcher-audio-plugins libasound2-data
 )
 case "${1:-}" in
   --medium) packages=("${medium_packages[@]}") ;;

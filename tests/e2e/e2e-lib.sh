@@ -15,6 +15,8 @@ XVFB_PID=""
 WM_PID=""
 SETUP_PID=""
 BUS_PID=""
+ORCA_PID=""
+SPEECH_PID=""
 CASE_RUNTIME=""
 SETUP_ENV=()
 SHOT=0
@@ -27,15 +29,16 @@ fail() {
   exit 1
 }
 
-# Ends setup, the window manager and the X server. A program that outlives
-# its SIGTERM by ten seconds (a window manager busy with a server going away
-# at the same moment) is killed, so that a case never hangs in its clean-up.
+# Ends setup, Orca and its speech server, the window manager, the buses and
+# the X server. A program that outlives its SIGTERM by ten seconds (a window
+# manager busy with a server going away at the same moment) is killed, so
+# that a case never hangs in its clean-up.
 cleanup() {
   local pid waited
-  for pid in "$SETUP_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
+  for pid in "$SETUP_PID" "$ORCA_PID" "$SPEECH_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
     [ -n "$pid" ] && kill "$pid" 2>/dev/null
   done
-  for pid in "$SETUP_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
+  for pid in "$SETUP_PID" "$ORCA_PID" "$SPEECH_PID" "$WM_PID" "$BUS_PID" "$XVFB_PID"; do
     [ -n "$pid" ] || continue
     waited=0
     while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 100 ]; do
@@ -665,6 +668,141 @@ PYTHON
 }
 
 # ---------------------------------------------------------------------------
+# Orca: what a blind user hears. Orca reads the window from the accessibility
+# bus and speaks through a speech server of the case's own; what it spoke is
+# read back from its debug log, one utterance a line, as Orca logs it.
+
+# speech-dispatcher with espeak-ng, playing into ALSA's null device: Orca's
+# speech goes the whole way to a synthesizer on a machine without sound.
+# Its settings, socket and logs are the case's; SPEECHD_ADDRESS points Orca
+# there, so nothing starts a speech server of the default settings.
+start_speech_server() {
+  local dir="$CASE_DIR/speech-dispatcher" socket="$XDG_RUNTIME_DIR/speechd.sock"
+  mkdir -p "$dir/log"
+  cat >"$dir/speechd.conf" <<CONF
+LogLevel 3
+AudioOutputMethod "alsa"
+AudioALSADevice "null"
+AddModule "espeak-ng" "sd_espeak-ng" "/etc/speech-dispatcher/modules/espeak-ng.conf"
+DefaultModule espeak-ng
+CONF
+  speech-dispatcher --run-single --timeout 0 --config-dir "$dir" --socket-path "$socket" \
+    --log-dir "$dir/log" --pid-file "$dir/pid" >"$dir/out.log" 2>&1 &
+  SPEECH_PID=$!
+  wait_for "the speech server" test -S "$socket"
+  export SPEECHD_ADDRESS="unix_socket:$socket"
+}
+
+# Starts the speech server and Orca (orca_logged.py) on the case's session
+# and accessibility bus, with a default user's settings in the case's folder
+# and its messages in English, and waits for it to listen to the bus.
+start_orca() {
+  command -v speech-dispatcher >/dev/null && [ -d /usr/lib/python3/dist-packages/orca ] || {
+    echo "SKIP: orca or speech-dispatcher is not installed" >&2
+    exit 77
+  }
+  start_speech_server
+  ORCA_LOG="$CASE_DIR/orca-debug.log"
+  : >"$ORCA_LOG"
+  # GSettings in memory: Orca writes nothing of dconf's into the home.
+  GSETTINGS_BACKEND=memory LC_ALL=C.UTF-8 LANGUAGE= "$GI_PYTHON" "$E2E_SOURCE/orca_logged.py" \
+    "$ORCA_LOG" "$CASE_DIR/orca-settings" >"$CASE_DIR/orca.log" 2>&1 &
+  ORCA_PID=$!
+  wait_for "Orca to listen to the accessibility bus" grep -q "ORCA: Starting ATSPI registry" "$ORCA_LOG"
+  grep -q "SPEECH: Using speech server factory: speechdispatcherfactory" "$ORCA_LOG" ||
+    fail "Orca has no speech server: $(grep 'SPEECH:' "$ORCA_LOG" | tail -n 3)"
+}
+
+# Everything Orca has spoken, one utterance a line. Orca logs each as
+#   TIME - SPEECH OUTPUT: 'TEXT'VOICE
+# where VOICE (the voice's settings, a Python dict) may follow a blank and
+# "voice=NAME"; the text of a key echo ends with the locking state's word, or
+# a blank.
+orca_spoken() {
+  sed -n "s/^[0-9:.]* - SPEECH OUTPUT: '\(.*\)'\( voice=[a-z]*\)\? \?{.*}\$/\1/p" "$ORCA_LOG" | sed 's/ *$//'
+}
+
+# The number of utterances so far: a mark for orca_said_since.
+orca_mark() { orca_spoken | wc -l; }
+
+# What Orca has spoken after MARK, one utterance a line.
+orca_said_since() { orca_spoken | tail -n +$(($1 + 1)); }
+
+# Whether Orca has spoken, after MARK (0: since it started), an utterance
+# that holds TEXT (blanks at its ends ignored): the text as written; with
+# -w, as a whole word; with -E, an extended regular expression. Sets
+# ORCA_HEARD to the first.
+#   orca_heard [-E|-w] MARK TEXT
+orca_heard() {
+  local match=-F
+  case "$1" in -E) match=-E; shift ;; -w) match=-Fw; shift ;; esac
+  ORCA_HEARD=$(orca_said_since "$1" | grep "$match" -m 1 -- "$(sed 's/^ *//; s/ *$//' <<<"$2")")
+}
+
+# The last utterances after MARK, quoted on one line, for a failure's message.
+orca_recent() { orca_said_since "$1" | tail -n "${2:-12}" | sed 's/^/«/; s/$/»/' | paste -sd' '; }
+
+# Waits until Orca says TEXT after MARK (as orca_heard); fails with what it
+# said instead.
+#   orca_wait_said [-E|-w] DESCRIPTION MARK TEXT [SECONDS]
+orca_wait_said() {
+  local match=() deadline
+  case "$1" in -E | -w) match=("$1"); shift ;; esac
+  deadline=$((SECONDS + ${4:-$E2E_TIMEOUT}))
+  until orca_heard "${match[@]}" "$2" "$3"; do
+    if [ "$SECONDS" -ge "$deadline" ] || process_gone "$ORCA_PID"; then
+      fail "Orca did not say $1 (\"$3\"); it said: $(orca_recent "$2")"
+    fi
+    sleep 0.05
+  done
+}
+
+# As orca_wait_said, but a text not heard within ORCA_WAIT seconds is noted
+# and the case goes on, so that one run tells every state Orca missed;
+# orca_expect_all_heard fails with the list.
+ORCA_WAIT=${ORCA_WAIT:-10}
+ORCA_MISSED=()
+orca_expect_said() {
+  local match=() deadline
+  case "$1" in -E | -w) match=("$1"); shift ;; esac
+  deadline=$((SECONDS + ORCA_WAIT))
+  until orca_heard "${match[@]}" "$2" "$3"; do
+    if [ "$SECONDS" -ge "$deadline" ] || process_gone "$ORCA_PID"; then
+      ORCA_MISSED+=("$1 (\"$3\"); it said: $(orca_recent "$2" 6)")
+      echo "MISSED: ${ORCA_MISSED[-1]}" >&2
+      return 0
+    fi
+    sleep 0.05
+  done
+}
+
+# Each letter and digit of TEXT echoed as its key is typed: one utterance
+# that is the letter alone, in order, after MARK.
+#   orca_expect_echoed MARK TEXT
+orca_expect_echoed() {
+  local mark=$1 text=$2 index letter found deadline=$((SECONDS + ORCA_WAIT))
+  for ((index = 0; index < ${#text}; index++)); do
+    letter=${text:index:1}
+    [[ "$letter" =~ [[:alnum:]] ]] || continue
+    until found=$(orca_said_since "$mark" | grep -n -x -F -m 1 -- "$letter"); do
+      if [ "$SECONDS" -ge "$deadline" ]; then
+        ORCA_MISSED+=("the typed letter \"$letter\" of \"$text\" echoed; it said: $(orca_recent "$mark" 6)")
+        echo "MISSED: ${ORCA_MISSED[-1]}" >&2
+        return 0
+      fi
+      sleep 0.05
+    done
+    mark=$((mark + ${found%%:*}))
+  done
+}
+
+# Fails with every text that orca_expect_said and orca_expect_echoed missed.
+orca_expect_all_heard() {
+  [ ${#ORCA_MISSED[@]} -eq 0 ] && return 0
+  fail "Orca missed ${#ORCA_MISSED[@]} of the texts: $(printf '\n  - %s' "${ORCA_MISSED[@]}")"
+}
+
+# ---------------------------------------------------------------------------
 # The transfer, held at each step (see e2e_hold.cpp)
 
 # Waits for the program's next stop; sets HOLD_KIND (repaint or open) and HOLD_FILE.
@@ -681,10 +819,15 @@ next_hold() {
 release_hold() { rm -f "$HOLD_DIR/event"; }
 # Releases every stop of the program after SECONDS, until it ends: a
 # transfer that takes that long a step, with nobody looking at the screen.
+# With KIND (open), only those stops take that long and the others none: a
+# slow medium, each program file slow to open.
+#   release_holds_after SECONDS [KIND]
 release_holds_after() {
+  local kind
   while ! process_gone "$SETUP_PID"; do
     if [ -e "$HOLD_DIR/event" ]; then
-      sleep "$1"
+      read -r _ kind _ <"$HOLD_DIR/event"
+      [ -n "${2:-}" ] && [ "$kind" != "$2" ] || sleep "$1"
       release_hold
     fi
     sleep 0.02

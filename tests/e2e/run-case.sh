@@ -53,6 +53,10 @@ CASES=(
   "screen_reader_disabled"
   "screen_reader_no_at_bridge"
   "screen_reader_dead_bus"
+  "orca_reference_window"
+  "orca_keyboard_install"
+  "orca_refused_path"
+  "orca_late_accessibility"
 )
 
 # The steps of the cases (expect_ready_window, install_into_new, ...).
@@ -598,6 +602,186 @@ case_screen_reader_dead_bus() {
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
   python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$XDG_RUNTIME_DIR/bus"
   expect_window_without_bridge
+}
+
+# ---------------------------------------------------------------------------
+# Orca, as a blind user hears the window (start_orca): what it speaks at each
+# state, read from its log. Asserted are the window's own texts, never Orca's
+# words around them ("push button", "selected"), which change between its
+# versions. Each text Orca misses is noted and the case goes on, to fail at
+# the end with the whole list (orca_expect_all_heard).
+
+# The steps the Orca cases share. Typed into the focused entry: each letter
+# echoed.
+type_heard() {
+  local mark
+  mark=$(orca_mark)
+  type_text "$1"
+  orca_expect_echoed "$mark" "$1"
+}
+# Orca's own command for the time, Insert+t: the time spoken.
+time_command_heard() {
+  local mark
+  mark=$(orca_mark)
+  keys Insert+t
+  orca_expect_said -E "the time, at Insert+t" "$mark" '[0-9]:[0-5][0-9]'
+}
+# A progress bar heard after MARK: Orca speaks its first value at once, then
+# one every ten seconds, and its end at once.
+progress_heard() {
+  orca_expect_said -E "the progress under way" "$1" '(^|[^0-9])[0-9]{1,2}([^0-9]|$)'
+  orca_expect_said -E "the progress's end" "$1" '(^|[^0-9])100([^0-9]|$)'
+}
+
+# The control: a GTK window with the setup window's texts, which Orca reads
+# as it should, heard through the same harness. Where it passes and a case
+# of setup fails, the fault is setup's; where it fails, the harness's or
+# Orca's.
+case_orca_reference_window() {
+  start_display; start_window_manager; start_session_bus; set_accessibility true
+  start_orca
+  "$GI_PYTHON" "$E2E_SOURCE/orca_reference_window.py" "$WINDOW_TITLE" "$ENTER_CAPTION" 'C:\Kestu' \
+    "${CONTROL_CAPTION[Button1]}" >"$CASE_DIR/reference.log" 2>&1 &
+  SETUP_PID=$!
+  local mark=0
+  orca_wait_said "the window's title" $mark "$WINDOW_TITLE"
+  orca_wait_said "the proposed directory" $mark 'C:\Kestu'
+  type_heard 'C:\Orca'
+  time_command_heard
+  mark=$(orca_mark)
+  keys Tab
+  orca_expect_said -w "the button, focused" "$mark" "${CONTROL_CAPTION[Button1]}"
+  mark=$(orca_mark)
+  keys space
+  progress_heard "$mark"
+  mark=$(orca_mark)
+  keys KP_Enter
+  orca_expect_said -w "the button, at where-am-I" "$mark" "${CONTROL_CAPTION[Button1]}"
+  orca_expect_all_heard
+}
+
+# The whole installation by the keyboard alone, on a slow medium (each
+# program file takes 0.4 s to open): the window and the proposed path read
+# at start; each typed letter echoed; Orca's own command (Insert+t, the
+# time) kept by Orca, the path untouched; Install heard; both boxes read
+# with their texts and buttons; the transfer heard under way and at its
+# end; the finished window's texts; where-am-I on OK says OK and presses
+# nothing.
+case_orca_keyboard_install() {
+  start_display; start_window_manager; start_session_bus; set_accessibility true
+  start_orca
+  prepare_medium; start_setup
+  release_holds_after 0.4 open &
+  local mark=0 report
+  orca_expect_said "the window's title" $mark "$WINDOW_TITLE"
+  orca_expect_said "the group box's caption" $mark "$ENTER_CAPTION"
+  orca_expect_said "the proposed directory" $mark 'C:\Kestu'
+
+  type_heard 'C:\Orca'
+  time_command_heard
+  grab_window "orca-command"
+  report=$(check_window_shot "after Insert+t" caption "$ENTER_CAPTION" edit 'C:\Orca' buttons Button1 Button2) || {
+    ORCA_MISSED+=("Insert+t kept by Orca: $report")
+    echo "MISSED: ${ORCA_MISSED[-1]}" >&2
+    # The path typed again, over the whole text Tab selects, for the rest to follow.
+    keys Tab Tab Tab
+    type_text 'C:\Orca'
+  }
+
+  mark=$(orca_mark)
+  keys Tab
+  orca_expect_said -w "Install, focused" "$mark" "${CONTROL_CAPTION[Button1]}"
+  keys Return
+  wait_dialog "$INFORMATION_TITLE"
+  orca_expect_said "the information box's text" "$mark" "$(window_text NEW_DIRECTORY_MESSAGE 'C:\Orca')"
+  orca_expect_said -w "the information box's button" "$mark" OK
+
+  mark=$(orca_mark)
+  keys Return
+  wait_dialog "$CONFIRM_TITLE"
+  progress_heard "$mark"
+  orca_expect_said "the desktop question" "$mark" "$DESKTOP_ICON_QUESTION"
+  orca_expect_said -w "the question's default answer" "$mark" Yes
+  mark=$(orca_mark)
+  keys Tab
+  orca_expect_said -w "the question's other answer, at Tab" "$mark" No
+  mark=$(orca_mark)
+  keys shift+Tab
+  orca_expect_said -w "the default answer again, at Shift+Tab" "$mark" Yes
+
+  mark=$(orca_mark)
+  keys Return
+  wait_main_window_focus
+  orca_expect_said "the finished window's caption" "$mark" "$(installed_caption 'C:\Orca')"
+  orca_expect_said "the advice" "$mark" "$(advice_after_yes)"
+  wait_for "Merge.bat" test -e "$DRIVE_C/Orca/Merge.bat"
+  expect_installed_into Orca 'C:\Orca'
+  expect_desktop_link
+
+  # Install and Cancel are gone: Tab finds OK.
+  mark=$(orca_mark)
+  keys Tab
+  orca_expect_said -w "OK, focused" "$mark" "${CONTROL_CAPTION[Button3]}"
+  mark=$(orca_mark)
+  keys KP_Enter
+  orca_expect_said -w "OK, at where-am-I" "$mark" "${CONTROL_CAPTION[Button3]}"
+  if process_gone "$SETUP_PID"; then
+    ORCA_MISSED+=("where-am-I (KP_Enter) kept by Orca: it pressed OK, and the program ended")
+    orca_expect_all_heard
+  fi
+  expect_window "after-where-am-i" caption "$(installed_caption 'C:\Orca')" edit "$(advice_after_yes)" buttons Button3
+  keys space
+  expect_exit_code 0
+  orca_expect_all_heard
+}
+
+# A path that is refused (not a full path): the error box read with its
+# whole text and its button, and the window heard again once it is closed.
+case_orca_refused_path() {
+  start_display; start_window_manager; start_session_bus; set_accessibility true
+  start_orca
+  prepare_medium; start_setup
+  # The bridge's start-up syncs its own connection to the X server: the
+  # program's stops are released from the start.
+  release_holds_after 0 &
+  type_text 'Cal'
+  local mark
+  mark=$(orca_mark)
+  keys Tab Return
+  wait_dialog "$ERROR_TITLE"
+  orca_expect_said "the error box's text" "$mark" "$(window_text NOT_CREATED_MESSAGE Cal "$NOT_A_FULL_PATH_REASON")"
+  orca_expect_said -w "the error box's button" "$mark" OK
+  mark=$(orca_mark)
+  keys Return
+  wait_main_window_focus
+  orca_expect_said -w "the window's Install button again" "$mark" "${CONTROL_CAPTION[Button1]}"
+  expect_no_path "$DRIVE_C/Cal"
+  click_close_box "$MAIN_WINDOW"
+  expect_exit_code 0
+  orca_expect_all_heard
+}
+
+# A window started while the accessibility bus said no screen reader was in
+# use, then the switch turned on and Orca started, as a person does who
+# needs it: the window joins the bus, and Orca reads it as the focus moves.
+case_orca_late_accessibility() {
+  start_display; start_window_manager; start_session_bus; set_accessibility false
+  prepare_medium; start_setup
+  release_holds_after 0 &
+  expect_ready_window 'C:\Kestu'
+  set_accessibility true
+  start_orca
+  local mark
+  mark=$(orca_mark)
+  keys Tab
+  orca_expect_said -w "Install, focused" "$mark" "${CONTROL_CAPTION[Button1]}"
+  mark=$(orca_mark)
+  keys shift+Tab
+  orca_expect_said "the group box's caption" "$mark" "$ENTER_CAPTION"
+  orca_expect_said "the proposed directory" "$mark" 'C:\Kestu'
+  keys Tab Tab space
+  expect_exit_code 0
+  orca_expect_all_heard
 }
 
 # A fault of the list itself, where no case folder is there to fail into.
