@@ -150,6 +150,8 @@ class AccessibleTree {
   AccessibleId Focused() const { return focused_; }
   // The active window; kNoAccessible where none is.
   AccessibleId ActiveWindow() const;
+  // Every object, for a copy of the tree.
+  const std::map<AccessibleId, AccessibleNode>& Nodes() const { return nodes_; }
   // Where the object is on the screen, as its backend tells.
   std::optional<Bounds> ScreenBounds(AccessibleId id) const;
   // Visible with every ancestor up to its window.

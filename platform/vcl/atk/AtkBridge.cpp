@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/vcl/Utf8.h"
@@ -23,6 +24,23 @@ struct BridgeObjectClass {
 
 AtkBridge* bridge = nullptr;
 
+// Every answer is called from C (the bridge, GObject): nothing it raises may
+// cross back. What fails answers as nothing (no object, no text, no).
+template <auto Function>
+struct Shield;
+template <class Result, class... Arguments, Result (*Function)(Arguments...)>
+struct Shield<Function> {
+  static Result Call(Arguments... arguments) noexcept {
+    try {
+      return Function(arguments...);
+    } catch (...) {
+      if constexpr (!std::is_void_v<Result>) return Result{};
+    }
+  }
+};
+template <auto Function>
+constexpr auto Shielded = &Shield<Function>::Call;
+
 // GLib's functions as first loaded, for the answers that must still hand
 // out memory or references once a bridge has stopped (GLib stays loaded).
 GLibApi& LoadedGLib() {
@@ -39,7 +57,7 @@ AtkApi& LoadedAtk() {
 
 AccessibleId IdOf(const void* object) { return static_cast<const BridgeObject*>(object)->Id; }
 
-const AccessibleNode* NodeOf(const void* object) { return bridge ? bridge->Tree().Find(IdOf(object)) : nullptr; }
+const AccessibleNode* NodeOf(const void* object) { return bridge ? bridge->Mirror().Find(IdOf(object)) : nullptr; }
 
 AtkObject* Referenced(AtkObject* object) {
   if (object) (LoadedGLib().g_object_ref)(object);
@@ -87,7 +105,7 @@ AtkObject* ObjectChild(AtkObject* object, gint index) {
 
 gint ObjectIndexInParent(AtkObject* object) {
   const AccessibleNode* node = NodeOf(object);
-  const AccessibleNode* parent = node ? bridge->Tree().Find(node->Parent) : nullptr;
+  const AccessibleNode* parent = node ? bridge->Mirror().Find(node->Parent) : nullptr;
   if (!parent) return -1;
   auto place = std::find(parent->Children.begin(), parent->Children.end(), node->Id);
   return place == parent->Children.end() ? -1 : static_cast<gint>(place - parent->Children.begin());
@@ -114,7 +132,7 @@ AtkStateSet* ObjectStates(AtkObject* object) {
     add(ATK_STATE_SENSITIVE);
   }
   if (states.Has(AccessibleState::Visible)) add(ATK_STATE_VISIBLE);
-  if (bridge->Tree().Showing(node->Id)) add(ATK_STATE_SHOWING);
+  if (bridge->Mirror().Showing(node->Id)) add(ATK_STATE_SHOWING);
   if (states.Has(AccessibleState::Focusable)) add(ATK_STATE_FOCUSABLE);
   if (states.Has(AccessibleState::Focused)) add(ATK_STATE_FOCUSED);
   if (states.Has(AccessibleState::Active)) add(ATK_STATE_ACTIVE);
@@ -148,15 +166,15 @@ AtkRelationSet* ObjectRelations(AtkObject* object) {
 
 void ObjectClassInit(gpointer objectClass, gpointer) {
   auto* klass = static_cast<AtkObjectClass*>(objectClass);
-  klass->get_name = ObjectName;
-  klass->get_description = ObjectDescription;
-  klass->get_parent = ObjectParent;
-  klass->get_n_children = ObjectChildCount;
-  klass->ref_child = ObjectChild;
-  klass->get_index_in_parent = ObjectIndexInParent;
-  klass->get_role = ObjectRole;
-  klass->ref_state_set = ObjectStates;
-  klass->ref_relation_set = ObjectRelations;
+  klass->get_name = Shielded<ObjectName>;
+  klass->get_description = Shielded<ObjectDescription>;
+  klass->get_parent = Shielded<ObjectParent>;
+  klass->get_n_children = Shielded<ObjectChildCount>;
+  klass->ref_child = Shielded<ObjectChild>;
+  klass->get_index_in_parent = Shielded<ObjectIndexInParent>;
+  klass->get_role = Shielded<ObjectRole>;
+  klass->ref_state_set = Shielded<ObjectStates>;
+  klass->ref_relation_set = Shielded<ObjectRelations>;
 }
 
 // Where the node is, in the coordinates asked for: the screen's, its
@@ -165,8 +183,8 @@ void ComponentExtents(AtkComponent* component, gint* x, gint* y, gint* width, gi
   *x = *y = *width = *height = -1;
   const AccessibleNode* node = NodeOf(component);
   if (!node) return;
-  AccessibleTree& tree = bridge->Tree();
-  const std::optional<Bounds> bounds = tree.ScreenBounds(node->Id);
+  const AccessibleMirror& tree = bridge->Mirror();
+  const std::optional<Bounds> bounds = tree.BoundsOf(node->Id);
   if (!bounds) return;
   int originX = 0, originY = 0;
   AccessibleId origin = kNoAccessible;
@@ -175,7 +193,7 @@ void ComponentExtents(AtkComponent* component, gint* x, gint* y, gint* width, gi
     for (const AccessibleNode* up = node; up; up = tree.Find(up->Parent))
       if (up->Role == AccessibleRole::Frame || up->Role == AccessibleRole::Alert) origin = up->Id;
   if (origin != kNoAccessible)
-    if (const std::optional<Bounds> originBounds = tree.ScreenBounds(origin)) {
+    if (const std::optional<Bounds> originBounds = tree.BoundsOf(origin)) {
       originX = originBounds->Left;
       originY = originBounds->Top;
     }
@@ -193,8 +211,8 @@ AtkLayer ComponentLayer(AtkComponent* component) {
 
 void ComponentInit(gpointer interface, gpointer) {
   auto* component = static_cast<AtkComponentIface*>(interface);
-  component->get_extents = ComponentExtents;
-  component->get_layer = ComponentLayer;
+  component->get_extents = Shielded<ComponentExtents>;
+  component->get_layer = Shielded<ComponentLayer>;
 }
 
 
@@ -328,7 +346,9 @@ gboolean TextSetSelection(AtkText* text, gint index, gint start, gint end) {
   const AccessibleNode* node = NodeOf(text);
   if (!node || index != 0) return FALSE;
   const std::size_t size = node->AnsiText.size();
-  return bridge->Tree().RequestSelection(node->Id, OffsetIn(end, size), OffsetIn(start, size));
+  return bridge->Ask([id = node->Id, caret = OffsetIn(end, size), anchor = OffsetIn(start, size)](AccessibleTree& tree) {
+    tree.RequestSelection(id, caret, anchor);
+  });
 }
 
 gboolean TextAddSelection(AtkText* text, gint start, gint end) {
@@ -338,38 +358,39 @@ gboolean TextAddSelection(AtkText* text, gint start, gint end) {
 gboolean TextRemoveSelection(AtkText* text, gint index) {
   const AccessibleNode* node = NodeOf(text);
   if (!node || index != 0 || node->Caret == node->Anchor) return FALSE;
-  return bridge->Tree().RequestSelection(node->Id, node->Caret, node->Caret);
+  return bridge->Ask([id = node->Id, caret = node->Caret](AccessibleTree& tree) { tree.RequestSelection(id, caret, caret); });
 }
 
 gboolean TextSetCaret(AtkText* text, gint offset) {
   const AccessibleNode* node = NodeOf(text);
   if (!node) return FALSE;
   const std::size_t caret = OffsetIn(offset, node->AnsiText.size());
-  return bridge->Tree().RequestSelection(node->Id, caret, caret);
+  return bridge->Ask([id = node->Id, caret](AccessibleTree& tree) { tree.RequestSelection(id, caret, caret); });
 }
 
 void TextInit(gpointer interface, gpointer) {
   auto* text = static_cast<AtkTextIface*>(interface);
-  text->get_text = TextRange;
-  text->get_character_count = TextCharacterCount;
-  text->get_caret_offset = TextCaret;
-  text->set_caret_offset = TextSetCaret;
-  text->get_character_at_offset = TextCharacter;
-  text->get_text_before_offset = TextBefore;
-  text->get_text_at_offset = TextAt;
-  text->get_text_after_offset = TextAfter;
-  text->get_string_at_offset = TextAtGranularity;
-  text->get_run_attributes = TextRunAttributes;
-  text->get_default_attributes = TextDefaultAttributes;
-  text->get_n_selections = TextSelectionCount;
-  text->get_selection = TextSelection;
-  text->add_selection = TextAddSelection;
-  text->remove_selection = TextRemoveSelection;
-  text->set_selection = TextSetSelection;
+  text->get_text = Shielded<TextRange>;
+  text->get_character_count = Shielded<TextCharacterCount>;
+  text->get_caret_offset = Shielded<TextCaret>;
+  text->set_caret_offset = Shielded<TextSetCaret>;
+  text->get_character_at_offset = Shielded<TextCharacter>;
+  text->get_text_before_offset = Shielded<TextBefore>;
+  text->get_text_at_offset = Shielded<TextAt>;
+  text->get_text_after_offset = Shielded<TextAfter>;
+  text->get_string_at_offset = Shielded<TextAtGranularity>;
+  text->get_run_attributes = Shielded<TextRunAttributes>;
+  text->get_default_attributes = Shielded<TextDefaultAttributes>;
+  text->get_n_selections = Shielded<TextSelectionCount>;
+  text->get_selection = Shielded<TextSelection>;
+  text->add_selection = Shielded<TextAddSelection>;
+  text->remove_selection = Shielded<TextRemoveSelection>;
+  text->set_selection = Shielded<TextSetSelection>;
 }
 
 void EditableSetText(AtkEditableText* text, const gchar* utf8) {
-  if (bridge && utf8) bridge->Tree().RequestSetText(IdOf(text), utf8);
+  if (bridge && utf8)
+    bridge->Ask([id = IdOf(text), value = std::string(utf8)](AccessibleTree& tree) { tree.RequestSetText(id, value); });
 }
 
 // The position after the inserted text is where it will be once the request runs.
@@ -377,21 +398,23 @@ void EditableInsert(AtkEditableText* text, const gchar* utf8, gint length, gint*
   if (!bridge || !utf8 || !position) return;
   const std::string inserted = length < 0 ? std::string(utf8) : std::string(utf8, static_cast<std::size_t>(length));
   const std::size_t at = OffsetIn(*position, AnsiTextOf(text).size());
-  if (bridge->Tree().RequestInsertText(IdOf(text), at, inserted))
+  if (bridge->Ask([id = IdOf(text), at, inserted](AccessibleTree& tree) { tree.RequestInsertText(id, at, inserted); }))
     *position = static_cast<gint>(at + Utf8CharacterCount(inserted));
 }
 
 void EditableDelete(AtkEditableText* text, gint start, gint end) {
   if (!bridge) return;
   const std::size_t size = AnsiTextOf(text).size();
-  bridge->Tree().RequestDeleteText(IdOf(text), OffsetIn(start, size), OffsetIn(end, size));
+  bridge->Ask([id = IdOf(text), from = OffsetIn(start, size), to = OffsetIn(end, size)](AccessibleTree& tree) {
+    tree.RequestDeleteText(id, from, to);
+  });
 }
 
 void EditableTextInit(gpointer interface, gpointer) {
   auto* editable = static_cast<AtkEditableTextIface*>(interface);
-  editable->set_text_contents = EditableSetText;
-  editable->insert_text = EditableInsert;
-  editable->delete_text = EditableDelete;
+  editable->set_text_contents = Shielded<EditableSetText>;
+  editable->insert_text = Shielded<EditableInsert>;
+  editable->delete_text = Shielded<EditableDelete>;
 }
 
 // A progress bar's value, in percent of 0 to 100.
@@ -426,16 +449,18 @@ gdouble ValueIncrement(AtkValue*) { return 1; }
 
 void ValueInit(gpointer interface, gpointer) {
   auto* value = static_cast<AtkValueIface*>(interface);
-  value->get_current_value = ValueCurrent;
-  value->get_minimum_value = ValueMinimum;
-  value->get_maximum_value = ValueMaximum;
-  value->get_value_and_text = ValueAndText;
-  value->get_range = ValueRange;
-  value->get_increment = ValueIncrement;
+  value->get_current_value = Shielded<ValueCurrent>;
+  value->get_minimum_value = Shielded<ValueMinimum>;
+  value->get_maximum_value = Shielded<ValueMaximum>;
+  value->get_value_and_text = Shielded<ValueAndText>;
+  value->get_range = Shielded<ValueRange>;
+  value->get_increment = Shielded<ValueIncrement>;
 }
 
 gboolean ActionDo(AtkAction* action, gint index) {
-  return bridge && index == 0 && bridge->Tree().RequestAction(IdOf(action));
+  const AccessibleNode* node = NodeOf(action);
+  if (!node || index != 0 || node->Action.empty()) return FALSE;
+  return bridge->Ask([id = node->Id](AccessibleTree& tree) { tree.RequestAction(id); });
 }
 
 gint ActionCount(AtkAction* action) {
@@ -452,12 +477,12 @@ const gchar* ActionEmpty(AtkAction*, gint) { return ""; }
 
 void ActionInit(gpointer interface, gpointer) {
   auto* action = static_cast<AtkActionIface*>(interface);
-  action->do_action = ActionDo;
-  action->get_n_actions = ActionCount;
-  action->get_name = ActionName;
-  action->get_localized_name = ActionName;
-  action->get_description = ActionEmpty;
-  action->get_keybinding = ActionEmpty;
+  action->do_action = Shielded<ActionDo>;
+  action->get_n_actions = Shielded<ActionCount>;
+  action->get_name = Shielded<ActionName>;
+  action->get_localized_name = Shielded<ActionName>;
+  action->get_description = Shielded<ActionEmpty>;
+  action->get_keybinding = Shielded<ActionEmpty>;
 }
 
 // AtkWindow has signals only.
@@ -541,7 +566,7 @@ GType TypeFor(AccessibleRole role, const GLibApi& glib, const AtkApi& atk) {
 // ---------------------------------------------------------------------------
 // AtkUtil: the root and the bridge's event listeners
 
-AtkObject* UtilRoot() { return bridge ? bridge->Object(bridge->Tree().Root()) : nullptr; }
+AtkObject* UtilRoot() { return bridge ? bridge->Object(bridge->Mirror().Root) : nullptr; }
 const gchar* UtilToolkitName() { return "FLTK"; }
 const gchar* UtilToolkitVersion() { return "1.3"; }
 
@@ -592,12 +617,12 @@ void UtilRemoveKeyListener(guint id) {
 
 // ---------------------------------------------------------------------------
 
-std::unique_ptr<AtkBridge> AtkBridge::Start(AccessibleTree& tree) {
+std::unique_ptr<AtkBridge> AtkBridge::Start(AccessibleMirror mirror, Poster post) {
   if (bridge) {
     DebugNote("a bridge runs already");
     return nullptr;
   }
-  std::unique_ptr<AtkBridge> started(new AtkBridge(tree));
+  std::unique_ptr<AtkBridge> started(new AtkBridge(std::move(mirror), std::move(post)));
   GLibApi& glib = started->glib_;
   AtkApi& atk = started->atk_;
   if (!LoadGLib(glib) || !LoadAtk(atk)) return nullptr;
@@ -620,13 +645,13 @@ std::unique_ptr<AtkBridge> AtkBridge::Start(AccessibleTree& tree) {
                           atk.atk_action_get_type(), atk.atk_window_get_type(), atk.atk_value_get_type()})
     glib.g_type_default_interface_ref(interface);
   auto* util = static_cast<AtkUtilClass*>(glib.g_type_class_ref(atk.atk_util_get_type()));
-  util->get_root = UtilRoot;
-  util->get_toolkit_name = UtilToolkitName;
-  util->get_toolkit_version = UtilToolkitVersion;
-  util->add_global_event_listener = UtilAddListener;
-  util->remove_global_event_listener = UtilRemoveListener;
-  util->add_key_event_listener = UtilAddKeyListener;
-  util->remove_key_event_listener = UtilRemoveKeyListener;
+  util->get_root = Shielded<UtilRoot>;
+  util->get_toolkit_name = Shielded<UtilToolkitName>;
+  util->get_toolkit_version = Shielded<UtilToolkitVersion>;
+  util->add_global_event_listener = Shielded<UtilAddListener>;
+  util->remove_global_event_listener = Shielded<UtilRemoveListener>;
+  util->add_key_event_listener = Shielded<UtilAddKeyListener>;
+  util->remove_key_event_listener = Shielded<UtilRemoveKeyListener>;
   bridge = started.get();
   if (atk.atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     DebugNote("the AT-SPI bridge did not start");
@@ -654,7 +679,7 @@ AtkBridge::~AtkBridge() {
 
 AtkObject* AtkBridge::Object(AccessibleId id) {
   if (auto found = objects_.find(id); found != objects_.end()) return found->second;
-  const AccessibleNode* node = tree_.Find(id);
+  const AccessibleNode* node = mirror_.Find(id);
   if (!node || bridge != this) return nullptr;
   auto* object = static_cast<AtkObject*>(glib_.g_object_new(TypeFor(node->Role, glib_, atk_), nullptr));
   static_cast<BridgeObject*>(static_cast<void*>(object))->Id = id;
@@ -664,20 +689,6 @@ AtkObject* AtkBridge::Object(AccessibleId id) {
   if (node->Parent != kNoAccessible)
     if (AtkObject* parent = Object(node->Parent)) object->accessible_parent = Referenced(parent);
   return object;
-}
-
-void AtkBridge::Answer(std::chrono::milliseconds limit, std::chrono::milliseconds quiet) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + limit;
-  auto lastAsked = Clock::now();
-  while (Clock::now() < deadline) {
-    if (glib_.g_main_context_iteration(context_, FALSE)) {
-      lastAsked = Clock::now();
-      continue;
-    }
-    if (Clock::now() - lastAsked >= quiet) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(250));
-  }
 }
 
 bool AtkBridge::OfferKey(const KeyStroke& key) {
@@ -768,7 +779,7 @@ void AtkBridge::NotifyState(AtkObject* object, AccessibleState state, bool now, 
       break;
     case AccessibleState::Visible:
       notify(ATK_STATE_VISIBLE, now);
-      notify(ATK_STATE_SHOWING, tree_.Showing(id));
+      notify(ATK_STATE_SHOWING, mirror_.Showing(id));
       break;
     case AccessibleState::Focusable: notify(ATK_STATE_FOCUSABLE, now); break;
     case AccessibleState::Focused: notify(ATK_STATE_FOCUSED, now); break;
@@ -787,7 +798,7 @@ void AtkBridge::NotifyState(AtkObject* object, AccessibleState state, bool now, 
 void AtkBridge::Retire(AccessibleId top) {
   std::vector<AccessibleId> subtree{top};
   for (std::size_t i = 0; i < subtree.size(); ++i)
-    if (const AccessibleNode* node = tree_.Find(subtree[i]))
+    if (const AccessibleNode* node = mirror_.Find(subtree[i]))
       subtree.insert(subtree.end(), node->Children.begin(), node->Children.end());
   for (AccessibleId id : subtree) {
     auto found = objects_.find(id);
@@ -802,9 +813,9 @@ void AtkBridge::Retire(AccessibleId top) {
 
 // The active window and its focus, as they are when the bridge is ready to tell them.
 void AtkBridge::Announce() {
-  if (const AccessibleId window = tree_.ActiveWindow(); window != kNoAccessible)
+  if (const AccessibleId window = mirror_.ActiveWindow(); window != kNoAccessible)
     glib_.g_signal_emit_by_name(Object(window), "activate");
-  if (AtkObject* focused = Object(tree_.Focused())) {
+  if (AtkObject* focused = Object(mirror_.Focused)) {
     atk_.atk_object_notify_state_change(focused, ATK_STATE_FOCUSED, TRUE);
     atk_.atk_focus_tracker_notify(focused);
   }

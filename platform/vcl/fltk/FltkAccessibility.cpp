@@ -17,7 +17,8 @@
 #include <FL/Fl.H>
 
 #include "platform/vcl/Accessibility.h"
-#include "platform/vcl/atk/AtkBridge.h"
+#include "platform/vcl/atk/AtkBridgeThread.h"
+#include "platform/vcl/atk/AtkLibraries.h"
 
 // X11's names (None, Bool) clash with the class library's: after its headers.
 #include <FL/x.H>
@@ -26,19 +27,12 @@
 namespace vcl::fltk {
 namespace {
 
-using atk::AtkBridge;
+using atk::AtkBridgeThread;
 using atk::DebugNote;
 using atk::GLibApi;
 using atk::KeyStroke;
 
-// How long one wake-up of the loop may spend answering the bus (what is
-// left waits for the next), how long a repaint may, and how long the bus
-// may take to say whether assistive technologies are enabled.
-constexpr std::chrono::milliseconds kDispatchLimit{10};
-// A repaint also waits that long for what a screen reader asks next: it
-// asks one thing at a time, and each waits for the next repaint otherwise.
-constexpr std::chrono::milliseconds kRepaintAnswerLimit{20};
-constexpr std::chrono::milliseconds kRepaintQuiet{4};
+// How long the bus may take to say whether assistive technologies are enabled.
 constexpr int kEnabledCallTimeoutMilliseconds = 1000;
 // The bridge learns who listens from the registry after it starts; the
 // window's activation and focus are told again once it has.
@@ -149,21 +143,6 @@ void WatchEnabled(std::shared_ptr<EnabledWatch> watch, std::string address) {
   glib.g_main_context_unref(context);
 }
 
-// What FLTK's loop waits for on each descriptor GLib polls, one entry a
-// descriptor, in its order. The loop selects, which has no readiness for a
-// hang-up or an error alone: such a watch is seen at the next dispatch (a
-// read-ready descriptor wakes the loop on a hang-up as well).
-std::vector<std::pair<int, int>> LoopWatches(const GPollFD* fds, gint count) {
-  std::map<int, int> watches;
-  for (gint i = 0; i < count; ++i) {
-    int& when = watches[fds[i].fd];
-    if (fds[i].events & G_IO_IN) when |= FL_READ;
-    if (fds[i].events & G_IO_OUT) when |= FL_WRITE;
-    if (fds[i].events & G_IO_PRI) when |= FL_EXCEPT;
-  }
-  return {watches.begin(), watches.end()};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,10 +153,6 @@ class AccessibilityBridge::Host {
   explicit Host(AccessibleTree& tree);
   ~Host();
 
-  void AnswerReads() {
-    if (bridge_) bridge_->Answer(kRepaintAnswerLimit, kRepaintQuiet);
-  }
-
  private:
   void OnEvent(const AccessibleEvent& event);
   void BeginWatching();
@@ -185,19 +160,14 @@ class AccessibilityBridge::Host {
   static void EnabledChanged(FL_SOCKET, void* self);
   void StartBridge();
   void StopBridge();
-  static void Watch(void* self);
-  static void Dispatch(void* self);
-  static void DispatchReady(FL_SOCKET, void* self);
+  static void RunRequests(FL_SOCKET, void* self);
   static void Announce(void* self);
   static int DispatchEvent(int event, Fl_Window* window);
 
   AccessibleTree& tree_;
   bool activatedOnce_ = false;
   std::shared_ptr<EnabledWatch> watch_;
-  std::unique_ptr<AtkBridge> bridge_;
-  // GLib's descriptors, and those FLTK's loop waits on with what for (FL_READ...).
-  std::vector<GPollFD> pollFds_;
-  std::vector<std::pair<int, int>> watched_;
+  std::unique_ptr<AtkBridgeThread> bridge_;
 };
 
 namespace {
@@ -247,7 +217,14 @@ void AccessibilityBridge::Host::OnEvent(const AccessibleEvent& event) {
     activatedOnce_ = true;
     BeginWatching();
   }
-  if (bridge_) bridge_->OnEvent(event);
+  // A change the bus cannot be told of is not the program's to fail over.
+  if (bridge_) {
+    try {
+      bridge_->Publish(tree_, event);
+    } catch (...) {
+      DebugNote("a change could not be sent to the bridge");
+    }
+  }
 }
 
 void AccessibilityBridge::Host::BeginWatching() {
@@ -303,9 +280,9 @@ void AccessibilityBridge::Host::EnabledChanged(FL_SOCKET, void* self) {
 
 void AccessibilityBridge::Host::StartBridge() {
   if (bridge_) return;
-  bridge_ = AtkBridge::Start(tree_);
+  bridge_ = AtkBridgeThread::Start(tree_);
   if (!bridge_) return;
-  Fl::add_check(Watch, this);
+  Fl::add_fd(bridge_->RequestDescriptor(), FL_READ, RunRequests, this);
   Fl::event_dispatch(DispatchEvent);
   Fl::add_timeout(kAnnounceDelay, Announce, this);
 }
@@ -313,65 +290,37 @@ void AccessibilityBridge::Host::StartBridge() {
 // Switched off, the window leaves the bus and nothing of the bridge stays.
 void AccessibilityBridge::Host::StopBridge() {
   if (!bridge_) return;
-  Fl::remove_check(Watch, this);
-  Fl::remove_timeout(Dispatch, this);
   Fl::remove_timeout(Announce, this);
-  for (const auto& [descriptor, when] : watched_) Fl::remove_fd(descriptor);
-  watched_.clear();
+  Fl::remove_fd(bridge_->RequestDescriptor());
   if (Fl::event_dispatch() == DispatchEvent) Fl::event_dispatch(nullptr);
   bridge_.reset();
+}
+
+// A screen reader's requests reach the tree on the loop, which runs them
+// after this wait, never inside a handler or a repaint.
+void AccessibilityBridge::Host::RunRequests(FL_SOCKET, void* self) {
+  auto* owner = static_cast<Host*>(self);
+  if (owner->bridge_) owner->bridge_->RunRequests(owner->tree_);
 }
 
 // Every key goes to the screen readers' listeners before the window: what
 // one takes (its own commands) the window never sees.
 int AccessibilityBridge::Host::DispatchEvent(int event, Fl_Window* window) {
-  if ((event == FL_KEYDOWN || event == FL_KEYUP) && host && host->bridge_ &&
-      host->bridge_->OfferKey(KeyStrokeOf(event)))
-    return 1;
+  if ((event == FL_KEYDOWN || event == FL_KEYUP) && host && host->bridge_) {
+    bool taken = false;
+    try {
+      taken = host->bridge_->OfferKey(KeyStrokeOf(event));
+    } catch (...) {
+      DebugNote("a key could not be offered to the screen readers");
+    }
+    if (taken) return 1;
+  }
   return Fl::handle_(event, window);
 }
 
-// Before each wait of FLTK's loop: the descriptors GLib's context polls and
-// the time it wants to be woken at, handed to the loop. Nothing wakes the
-// process while the bus is quiet.
-void AccessibilityBridge::Host::Watch(void* self) {
-  auto* owner = static_cast<Host*>(self);
-  const GLibApi& glib = owner->bridge_->GLib();
-  GMainContext* context = owner->bridge_->Context();
-  gint priority = 0;
-  const bool ready = glib.g_main_context_prepare(context, &priority);
-  gint timeout = -1;
-  std::vector<GPollFD>& fds = owner->pollFds_;
-  gint count = 0;
-  for (;;) {
-    count = glib.g_main_context_query(context, priority, &timeout, fds.data(), static_cast<gint>(fds.size()));
-    if (static_cast<std::size_t>(count) <= fds.size()) break;
-    fds.resize(static_cast<std::size_t>(count));
-  }
-  std::vector<std::pair<int, int>> wanted = LoopWatches(fds.data(), count);
-  if (wanted != owner->watched_) {
-    for (const auto& [descriptor, when] : owner->watched_) Fl::remove_fd(descriptor);
-    for (const auto& [descriptor, when] : wanted)
-      if (when != 0) Fl::add_fd(descriptor, when, DispatchReady, self);
-    owner->watched_ = std::move(wanted);
-  }
-  Fl::remove_timeout(Dispatch, self);
-  if (ready) timeout = 0;
-  if (timeout >= 0) Fl::add_timeout(timeout / 1000.0, Dispatch, self);
-}
-
-// What is ready is dispatched, for a bounded time; Watch runs again before
-// the loop next waits.
-void AccessibilityBridge::Host::Dispatch(void* self) {
-  auto* owner = static_cast<Host*>(self);
-  if (owner->bridge_) owner->bridge_->Answer(kDispatchLimit, std::chrono::milliseconds::zero());
-}
-
-void AccessibilityBridge::Host::DispatchReady(FL_SOCKET, void* self) { Dispatch(self); }
-
 void AccessibilityBridge::Host::Announce(void* self) {
   auto* owner = static_cast<Host*>(self);
-  if (owner->bridge_) owner->bridge_->Announce();
+  if (owner->bridge_) owner->bridge_->Announce(owner->tree_);
 }
 
 // ---------------------------------------------------------------------------
@@ -380,8 +329,5 @@ AccessibilityBridge::AccessibilityBridge(AccessibleTree& tree) : host_(std::make
 
 AccessibilityBridge::~AccessibilityBridge() = default;
 
-void AnswerAccessibilityReads() {
-  if (host) host->AnswerReads();
-}
 
 }  // namespace vcl::fltk

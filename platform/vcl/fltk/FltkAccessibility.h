@@ -1,10 +1,12 @@
 // The screen readers' side of the FLTK backend: the class library's
 // accessible tree exposed on the accessibility bus through ATK and its AT-SPI
-// bridge, both opened at run time. Internal to the FLTK backend.
+// bridge (platform/vcl/atk/), both opened at run time and served from a
+// thread of their own. Internal to the FLTK backend.
 //
 // Nothing happens until the first form is really active: only then is the
 // bus asked (from a thread of its own) whether assistive technologies are
-// enabled, and only then are the libraries opened. NO_AT_BRIDGE=1, no
+// enabled, and only then are the libraries opened; the bridge follows the
+// setting as it changes. NO_AT_BRIDGE=1, no
 // session bus, a bus that does not answer, accessibility disabled or a
 // library missing: nothing is printed, nothing changes.
 #pragma once
@@ -29,10 +31,5 @@ class AccessibilityBridge {
  private:
   std::unique_ptr<Host> host_;
 };
-
-// Answers what the bus asks now (reads: names, states, texts, positions),
-// for a bounded time, from a repaint that processes no input. A request to
-// change something is only queued: it runs later on the message loop.
-void AnswerAccessibilityReads();
 
 }  // namespace vcl::fltk

@@ -7,7 +7,6 @@
 #include <FL/Fl_Double_Window.H>
 
 #include "platform/vcl/TabOrder.h"
-#include "platform/vcl/fltk/FltkAccessibility.h"
 #include "platform/vcl/fltk/FltkPeer.h"
 #include "platform/vcl/Utf8.h"
 #include "platform/vcl/fltk/FltkStyle.h"
@@ -221,8 +220,6 @@ class FormPeerImpl : public Container<FormPeer> {
     window_->redraw();
     Fl::flush();
     FinishDrawing();
-    // No input is read here, but a screen reader still hears the window change.
-    AnswerAccessibilityReads();
   }
 
   void SetIconLabel(const std::string& utf8Title) {

@@ -1,0 +1,43 @@
+#include "platform/vcl/atk/AccessibleMirror.h"
+
+namespace vcl::atk {
+
+AccessibleMirror AccessibleMirror::Of(const AccessibleTree& tree) {
+  AccessibleMirror mirror;
+  mirror.Root = tree.Root();
+  mirror.Focused = tree.Focused();
+  for (const auto& [id, node] : tree.Nodes()) {
+    AccessibleNode& copy = mirror.Nodes.emplace(id, node).first->second;
+    copy.Peer = nullptr;
+    if (const std::optional<Bounds> bounds = tree.ScreenBounds(id)) mirror.ScreenBounds.emplace(id, *bounds);
+  }
+  return mirror;
+}
+
+const AccessibleNode* AccessibleMirror::Find(AccessibleId id) const {
+  auto found = Nodes.find(id);
+  return found == Nodes.end() ? nullptr : &found->second;
+}
+
+bool AccessibleMirror::Showing(AccessibleId id) const {
+  for (const AccessibleNode* node = Find(id); node && node->Role != AccessibleRole::Application;
+       node = Find(node->Parent))
+    if (!node->States.Has(AccessibleState::Visible)) return false;
+  return Find(id) != nullptr;
+}
+
+std::optional<Bounds> AccessibleMirror::BoundsOf(AccessibleId id) const {
+  auto found = ScreenBounds.find(id);
+  if (found == ScreenBounds.end()) return std::nullopt;
+  return found->second;
+}
+
+AccessibleId AccessibleMirror::ActiveWindow() const {
+  const AccessibleNode* root = Find(Root);
+  if (!root) return kNoAccessible;
+  for (AccessibleId window : root->Children)
+    if (const AccessibleNode* node = Find(window); node && node->States.Has(AccessibleState::Active)) return window;
+  return kNoAccessible;
+}
+
+}  // namespace vcl::atk
