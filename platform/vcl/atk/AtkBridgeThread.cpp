@@ -1,8 +1,5 @@
 #include "platform/vcl/atk/AtkBridgeThread.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +9,7 @@
 #include <thread>
 
 #include "platform/vcl/atk/AtkBridge.h"
+#include "platform/vcl/atk/WakePipe.h"
 
 namespace vcl::atk {
 namespace {
@@ -38,13 +36,7 @@ struct AtkBridgeThread::Shared {
   GLibApi GLib;  // for waking the thread
   std::atomic<bool> KeyListeners{false};
   std::thread Thread;
-  int ReadEnd = -1;
-  int WriteEnd = -1;
-
-  ~Shared() {
-    if (ReadEnd >= 0) close(ReadEnd);
-    if (WriteEnd >= 0) close(WriteEnd);
-  }
+  WakePipe RequestsWaiting;
 
   // From the tree's thread: a task for the bridge, dropped once it has ended.
   void Post(Task task) {
@@ -64,9 +56,7 @@ struct AtkBridgeThread::Shared {
       std::lock_guard<std::mutex> lock(Mutex);
       Requests.push_back(std::move(request));
     }
-    const char byte = 1;
-    // A full pipe already holds a wake-up.
-    [[maybe_unused]] const ssize_t written = write(WriteEnd, &byte, 1);
+    RequestsWaiting.Wake();
   }
 
   void Run(AccessibleMirror mirror);
@@ -121,13 +111,10 @@ void AtkBridgeThread::Shared::Run(AccessibleMirror mirror) {
 std::unique_ptr<AtkBridgeThread> AtkBridgeThread::Start(const AccessibleTree& tree) {
   auto shared = std::make_shared<Shared>();
   if (!LoadGLib(shared->GLib)) return nullptr;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!shared->RequestsWaiting.Open()) {
     DebugNote("no pipe for the screen readers' requests: no bridge");
     return nullptr;
   }
-  shared->ReadEnd = ends[0];
-  shared->WriteEnd = ends[1];
   try {
     // The thread keeps what it shares alive while it runs, whoever else lets go.
     shared->Thread = std::thread([shared, mirror = AccessibleMirror::Of(tree)]() mutable { shared->Run(std::move(mirror)); });
@@ -196,12 +183,10 @@ bool AtkBridgeThread::OfferKey(const KeyStroke& key) {
   return answer->Taken;
 }
 
-int AtkBridgeThread::RequestDescriptor() const { return shared_->ReadEnd; }
+int AtkBridgeThread::RequestDescriptor() const { return shared_->RequestsWaiting.ReadEnd(); }
 
 void AtkBridgeThread::RunRequests(AccessibleTree& tree) {
-  char bytes[64];
-  while (read(shared_->ReadEnd, bytes, sizeof bytes) > 0) {
-  }
+  shared_->RequestsWaiting.Drain();
   std::deque<AtkBridge::Request> requests;
   {
     std::lock_guard<std::mutex> lock(shared_->Mutex);

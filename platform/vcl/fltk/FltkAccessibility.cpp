@@ -1,8 +1,6 @@
 #include "platform/vcl/fltk/FltkAccessibility.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +17,7 @@
 #include "platform/vcl/Accessibility.h"
 #include "platform/vcl/atk/AtkBridgeThread.h"
 #include "platform/vcl/atk/AtkLibraries.h"
+#include "platform/vcl/atk/WakePipe.h"
 
 // X11's names (None, Bool) clash with the class library's: after its headers.
 #include <FL/x.H>
@@ -57,17 +56,10 @@ struct EnabledWatch {
   std::atomic<bool> Enabled{false};
   std::atomic<bool> Stop{false};
   std::atomic<GMainContext*> Context{nullptr};
-  int ReadEnd = -1;
-  int WriteEnd = -1;
-  ~EnabledWatch() {
-    if (ReadEnd >= 0) close(ReadEnd);
-    if (WriteEnd >= 0) close(WriteEnd);
-  }
+  atk::WakePipe Answered;
   void Tell(bool enabled) {
     Enabled = enabled;
-    const char byte = 1;
-    // A full pipe already holds a wake-up; the answer itself is in Enabled.
-    [[maybe_unused]] const ssize_t written = write(WriteEnd, &byte, 1);
+    Answered.Wake();
   }
 };
 
@@ -238,13 +230,10 @@ void AccessibilityBridge::Host::BeginWatching() {
     return;
   }
   auto watch = std::make_shared<EnabledWatch>();
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+  if (!watch->Answered.Open()) {
     DebugNote("no pipe for the bus's answers: no bridge");
     return;
   }
-  watch->ReadEnd = ends[0];
-  watch->WriteEnd = ends[1];
   // The thread keeps the watch alive as long as it runs; it is never
   // joined, as a bus that does not answer would hold whoever waits.
   try {
@@ -254,12 +243,12 @@ void AccessibilityBridge::Host::BeginWatching() {
     return;
   }
   watch_ = std::move(watch);
-  Fl::add_fd(watch_->ReadEnd, FL_READ, EnabledChanged, this);
+  Fl::add_fd(watch_->Answered.ReadEnd(), FL_READ, EnabledChanged, this);
 }
 
 void AccessibilityBridge::Host::StopWatching() {
   if (!watch_) return;
-  Fl::remove_fd(watch_->ReadEnd);
+  Fl::remove_fd(watch_->Answered.ReadEnd());
   watch_->Stop = true;
   // The thread sees Stop at its next wake-up; waking it needs GLib, which it loaded.
   GLibApi glib;
@@ -269,9 +258,7 @@ void AccessibilityBridge::Host::StopWatching() {
 
 void AccessibilityBridge::Host::EnabledChanged(FL_SOCKET, void* self) {
   auto* owner = static_cast<Host*>(self);
-  char bytes[64];
-  while (read(owner->watch_->ReadEnd, bytes, sizeof bytes) > 0) {
-  }
+  owner->watch_->Answered.Drain();
   if (owner->watch_->Enabled)
     owner->StartBridge();
   else
