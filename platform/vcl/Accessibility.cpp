@@ -42,6 +42,7 @@ std::string_view RoleName(AccessibleRole role) {
     case AccessibleRole::Alert: return "alert";
     case AccessibleRole::Label: return "label";
     case AccessibleRole::ProgressBar: return "progress bar";
+    case AccessibleRole::Notification: return "notification";
   }
   return "?";
 }
@@ -362,6 +363,24 @@ void AccessibleTree::FocusEntered(AccessibleId id) {
   if (AccessibleNode* previous = Node(lost)) previous->States.Exclude(AccessibleState::Focused);
   node->States.Include(AccessibleState::Focused);
   Emit({.Kind = AccessibleEventKind::Focus, .Node = id, .Related = lost});
+}
+
+void AccessibleTree::WithdrawAnnouncement(AccessibleId window) {
+  if (const AccessibleNode* windowNode = Find(window))
+    if (const AccessibleNode* status = FindKey(windowNode->Key + ".Status")) Remove(status->Id);
+}
+
+void AccessibleTree::Announce(AccessibleId window, const std::string& ansi) {
+  const AccessibleNode* windowNode = Find(window);
+  if (!windowNode) return;
+  const std::string key = windowNode->Key + ".Status";
+  WithdrawAnnouncement(window);
+  const AccessibleId status = Add(kNoAccessible, AccessibleRole::Notification, key);
+  SetName(status, ansi);
+  SetState(status, AccessibleState::Visible, false);
+  Attach(status, window);
+  // Shown once it hangs in the tree, so that a screen reader hears it appear.
+  SetState(status, AccessibleState::Visible, true);
 }
 
 // A modal alert takes every request while it is shown, as it takes the input.

@@ -26,7 +26,7 @@
 
 namespace vcl {
 
-enum class AccessibleRole { Application, Frame, Panel, Entry, PushButton, Alert, Label, ProgressBar };
+enum class AccessibleRole { Application, Frame, Panel, Entry, PushButton, Alert, Label, ProgressBar, Notification };
 
 // Enabled stands for being sensitive too; an entry without Editable is
 // read-only; Visible is the object's own, Showing what its ancestors allow.
@@ -203,6 +203,12 @@ class AccessibleTree {
   void WindowActivated(AccessibleId window);
   void WindowDeactivated(AccessibleId window);
   void FocusEntered(AccessibleId id);
+  // A message the window gives without moving the focus (a status that
+  // changed): a notification under the window, shown as it is told; the
+  // window's one before goes.
+  void Announce(AccessibleId window, const std::string& ansi);
+  // The window's notification gone, as what it said no longer holds.
+  void WithdrawAnnouncement(AccessibleId window);
 
   // The tree as text, one object a line, children indented by two blanks:
   // key, role, "name", the states it has, text="..." where it has a text.

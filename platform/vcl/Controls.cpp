@@ -116,9 +116,12 @@ TGroupBox::TGroupBox(TForm& owner, std::string name, TWinControl& parent, Backen
 }
 
 void TGroupBox::SetCaption(const std::string& caption) {
+  const bool changed = caption != caption_;
   caption_ = caption;
   peer_->SetCaption(caption);
   Accessibility().SetName(AccessibleObject(), caption);
+  const AccessibleNode* box = Accessibility().Find(AccessibleObject());
+  if (changed && box && box->LabelFor != kNoAccessible) Owner().StatusChanged(AccessibleObject());
 }
 
 TEdit::TEdit(TForm& owner, std::string name, TWinControl& parent, Backend& backend)

@@ -1,11 +1,13 @@
 #include "platform/vcl/Forms.h"
 
 #include <array>
+#include <utility>
 #include <new>
 
 #include "platform/vcl/Resources.h"
 #include "platform/vcl/SystemBeeps.h"
 #include "platform/vcl/SysUtils.h"
+#include "platform/vcl/Utf8.h"
 #include "platform/windows_api.h"
 
 namespace vcl {
@@ -48,7 +50,24 @@ void TForm::Close() {
     Hide();
 }
 
-void TForm::Repaint() { peer_->Repaint(); }
+void TForm::Repaint() {
+  TellStatus();
+  peer_->Repaint();
+}
+
+void TForm::TellStatus() {
+  if (pendingStatus_ == kNoAccessible) return;
+  AccessibleTree& tree = Accessibility();
+  const AccessibleNode* box = tree.Find(std::exchange(pendingStatus_, kNoAccessible));
+  const AccessibleNode* window = tree.Find(AccessibleObject());
+  const AccessibleId focused = tree.Focused();
+  const bool told = box && window && window->States.Has(AccessibleState::Active) &&
+                    focused != kNoAccessible && focused != box->LabelFor && tree.Showing(focused);
+  if (told)
+    tree.Announce(AccessibleObject(), AnsiFromUtf8(box->Name));
+  else
+    tree.WithdrawAnnouncement(AccessibleObject());
+}
 
 // The window is in the tree before the backend shows it, so that the
 // activation and focus the backend reports find it.
@@ -215,6 +234,7 @@ void TApplication::HandleEvent(const std::function<void()>& handler) {
   } catch (...) {
     ShowException(std::current_exception());
   }
+  for (const auto& form : forms_) form->TellStatus();
 }
 
 void TApplication::ShowException(std::exception_ptr exception) {

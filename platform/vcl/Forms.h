@@ -85,6 +85,14 @@ class TForm : public TWinControl, private FormEvents {
   // methods, then runs OnCreate. TApplication::CreateForm calls it once.
   void Load();
 
+  // A group box that names a control changed its caption: a status the
+  // window shows without moving the focus. A screen reader is told it at
+  // the next repaint or once the handler ends, unless the focus is then on
+  // the control it names (which says it) or nowhere (the focus is about to
+  // land, and what it lands on is said).
+  void StatusChanged(AccessibleId groupBox) { pendingStatus_ = groupBox; }
+  void TellStatus();
+
  protected:
   using Method = std::function<void(TObject* Sender)>;
   // The published method of that name, or an empty function.
@@ -104,6 +112,7 @@ class TForm : public TWinControl, private FormEvents {
   std::string caption_;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
+  AccessibleId pendingStatus_ = kNoAccessible;
 };
 
 class TApplication : public TObject {

@@ -664,8 +664,8 @@ case_orca_reference_window() {
 # program file takes 0.4 s to open): the window and the proposed path read
 # at start; each typed letter echoed; Orca's own command (Insert+t, the
 # time) kept by Orca, the path untouched; Install heard; both boxes read
-# with their texts and buttons; the transfer heard under way and at its
-# end; the finished window's texts; where-am-I on OK says OK and presses
+# with their texts and buttons; the transfer's caption heard, and the
+# transfer under way and at its end; the finished window's texts; where-am-I on OK says OK and presses
 # nothing.
 case_orca_keyboard_install() {
   start_display; start_window_manager; start_session_bus; set_accessibility true
@@ -699,6 +699,7 @@ case_orca_keyboard_install() {
   mark=$(orca_mark)
   keys Return
   wait_dialog "$CONFIRM_TITLE"
+  orca_expect_said "the transfer's caption" "$mark" "$(window_text TRANSFER_CAPTION 'C:\Orca')"
   progress_heard "$mark"
   orca_expect_said "the desktop question" "$mark" "$DESKTOP_ICON_QUESTION"
   orca_expect_said -w "the question's default answer" "$mark" Yes

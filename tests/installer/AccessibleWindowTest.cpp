@@ -109,11 +109,15 @@ TEST_F(AccessibleWindowTest, EachProgressStepIsToldAsTheSegmentsItAdds) {
   ASSERT_EQ(backend_.Repaints().size(), std::size(steps) + 1);
   const std::string transfer = WindowText("TRANSFER_CAPTION", "C:\\Cal");
   // The first bar replaces the path, under the caption that says where the
-  // files go; a progress bar named by it comes beside the edit.
-  EXPECT_EQ(Events(repaintMarks_[0] - 6, repaintMarks_[0]),
+  // files go; a progress bar named by it comes beside the edit; the caption
+  // is told as the window's status, the focus being on Install.
+  EXPECT_EQ(Events(repaintMarks_[0] - 8, repaintMarks_[0]),
             (std::vector<std::string>{"name GroupBox1 \"" + transfer + "\"", "name Edit1 \"" + transfer + "\"",
                                       "text Edit1 -0 \"C:\\Cal\"", "text Edit1 +0 \"" + Bars(1) + "\"",
-                                      "caret Edit1 0", "add Edit1.Progress to GroupBox1"}));
+                                      "caret Edit1 0", "add Edit1.Progress to GroupBox1", "add Form1.Status to Form1",
+                                      "state Form1.Status +visible"}));
+  EXPECT_EQ(LineOf(backend_.Repaints()[0].Accessible, "Form1.Status"),
+            "Form1.Status notification \"" + transfer + "\" enabled visible");
   for (std::size_t step = 0; step < std::size(steps); ++step) {
     SCOPED_TRACE(steps[step]);
     const std::string& snapshot = backend_.Repaints()[step].Accessible;
@@ -130,8 +134,10 @@ TEST_F(AccessibleWindowTest, EachProgressStepIsToldAsTheSegmentsItAdds) {
                                             Bars(steps[step] - steps[step - 1]) + "\"",
                                         "value Edit1.Progress " + percent}));
   }
-  // The finished window's advice takes the progress bar away.
+  // The finished window's advice takes the progress bar away, and its
+  // caption the transfer's status: the focus lands on the edit it names.
   EXPECT_EQ(backend_.AccessibleSnapshot().find("Edit1.Progress"), std::string::npos);
+  EXPECT_EQ(backend_.AccessibleSnapshot().find("Form1.Status"), std::string::npos);
 }
 
 TEST_F(AccessibleWindowTest, EachDialogIsAModalAlertWithItsTextAndButtons) {
@@ -251,9 +257,12 @@ TEST_F(AccessibleWindowTest, TheFinishedWindowTellsTheOutcomeAndOffersOnlyOk) {
     EXPECT_EQ(LineOf(snapshot, "Button1"), "Button1 push button \"Install\" focusable action=click");
     EXPECT_EQ(LineOf(snapshot, "Button3"), "Button3 push button \"OK\" enabled visible focusable action=click");
     const auto& events = backend_.AccessibleEvents();
-    EXPECT_EQ(std::vector<std::string>(events.end() - 6, events.end()),
+    // The transfer's status goes with the caption that replaced it.
+    ASSERT_GE(events.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(events.end() - 7, events.end()),
               (std::vector<std::string>{"state Button1 -enabled", "state Button1 -focused", "state Button1 -visible",
-                                        "state Button3 +enabled", "state Button3 +visible", "state Edit1 -editable"}));
+                                        "state Button3 +enabled", "state Button3 +visible", "state Edit1 -editable",
+                                        "remove Form1.Status from Form1"}));
     EXPECT_EQ(backend_.Repaints().back().Accessible, snapshot);
   }
 }

@@ -76,6 +76,7 @@ AtkRole ToAtkRole(AccessibleRole role) {
     case AccessibleRole::Alert: return ATK_ROLE_ALERT;
     case AccessibleRole::Label: return ATK_ROLE_LABEL;
     case AccessibleRole::ProgressBar: return ATK_ROLE_PROGRESS_BAR;
+    case AccessibleRole::Notification: return ATK_ROLE_NOTIFICATION;
   }
   return ATK_ROLE_UNKNOWN;
 }
@@ -503,6 +504,7 @@ std::vector<Interface> InterfacesOf(AccessibleRole role) {
     case AccessibleRole::PushButton: return {Interface::Component, Interface::Action};
     case AccessibleRole::Label: return {Interface::Component, Interface::Text};
     case AccessibleRole::ProgressBar: return {Interface::Component, Interface::Value};
+    case AccessibleRole::Notification: return {Interface::Component};
   }
   return {};
 }
@@ -517,6 +519,7 @@ std::string TypeName(AccessibleRole role) {
     case AccessibleRole::Alert: return "KestuAccessibleAlert";
     case AccessibleRole::Label: return "KestuAccessibleLabel";
     case AccessibleRole::ProgressBar: return "KestuAccessibleProgressBar";
+    case AccessibleRole::Notification: return "KestuAccessibleNotification";
   }
   return "KestuAccessible";
 }
@@ -639,7 +642,7 @@ std::unique_ptr<AtkBridge> AtkBridge::Start(AccessibleMirror mirror, Poster post
   // Every type and interface is made before the bridge looks its signals up.
   for (AccessibleRole role : {AccessibleRole::Application, AccessibleRole::Frame, AccessibleRole::Panel,
                               AccessibleRole::Entry, AccessibleRole::PushButton, AccessibleRole::Alert,
-                              AccessibleRole::Label, AccessibleRole::ProgressBar})
+                              AccessibleRole::Label, AccessibleRole::ProgressBar, AccessibleRole::Notification})
     glib.g_type_class_ref(TypeFor(role, glib, atk));
   for (GType interface : {atk.atk_component_get_type(), atk.atk_text_get_type(), atk.atk_editable_text_get_type(),
                           atk.atk_action_get_type(), atk.atk_window_get_type(), atk.atk_value_get_type()})
