@@ -238,6 +238,31 @@ void AccessibleTree::SetText(AccessibleId id, const std::string& ansi) {
   if (node->Caret > ansi.size() || node->Anchor > ansi.size()) SetCaret(id, node->Caret, node->Anchor);
 }
 
+void AccessibleTree::ReplaceText(AccessibleId id, std::size_t start, std::size_t end, const std::string& ansi) {
+  AccessibleNode* node = Node(id);
+  if (!node) return;
+  const std::string& old = node->AnsiText;
+  const std::size_t tail = old.size() - std::min(end, old.size());
+  // Only a text that is the old one with that span replaced is told so.
+  if (start > end || end > old.size() || ansi.size() < start + tail || ansi.compare(0, start, old, 0, start) != 0 ||
+      ansi.compare(ansi.size() - tail, tail, old, end, tail) != 0) {
+    SetText(id, ansi);
+    return;
+  }
+  const std::string removed = old.substr(start, end - start);
+  const std::string inserted = ansi.substr(start, ansi.size() - start - tail);
+  node->AnsiText = ansi;
+  node->Text = Utf8FromAnsi(ansi);
+  if (!removed.empty())
+    Emit({.Kind = AccessibleEventKind::TextRemoved, .Node = id, .Position = start, .Length = removed.size(),
+          .Text = Utf8FromAnsi(removed)});
+  if (!inserted.empty())
+    Emit({.Kind = AccessibleEventKind::TextInserted, .Node = id, .Position = start, .Length = inserted.size(),
+          .Text = Utf8FromAnsi(inserted)});
+  // The caret follows what was typed; the control tells the same.
+  SetCaret(id, start + inserted.size(), start + inserted.size());
+}
+
 void AccessibleTree::SetState(AccessibleId id, AccessibleState state, bool now) {
   AccessibleNode* node = Node(id);
   if (!node || node->States.Has(state) == now) return;

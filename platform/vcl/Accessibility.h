@@ -184,6 +184,10 @@ class AccessibleTree {
   void Remove(AccessibleId id);  // with its children
   void SetName(AccessibleId id, const std::string& ansi);
   void SetText(AccessibleId id, const std::string& ansi);
+  // The same, where the new text replaced the span [start, end) of the old
+  // one (typing over a selection): told as that span removed and what came
+  // in its place, as a screen reader expects of a selection typed over.
+  void ReplaceText(AccessibleId id, std::size_t start, std::size_t end, const std::string& ansi);
   void SetState(AccessibleId id, AccessibleState state, bool now);
   void SetPeer(AccessibleId id, const ControlPeer* peer);
   void SetPlacedBounds(AccessibleId id, const Bounds& bounds);

@@ -193,9 +193,13 @@ void TEdit::SetAutoSelect(bool autoSelect) {
 }
 
 // The peer already shows what the user typed; only the state follows it.
+// Typed over a selection, the selection is what went.
 void TEdit::TextEdited(const std::string& text) {
   text_ = text;
-  Accessibility().SetText(AccessibleObject(), text);
+  if (SelLength() > 0)
+    Accessibility().ReplaceText(AccessibleObject(), SelStart(), SelStart() + SelLength(), text);
+  else
+    Accessibility().SetText(AccessibleObject(), text);
 }
 
 }  // namespace vcl

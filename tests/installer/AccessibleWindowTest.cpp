@@ -100,6 +100,15 @@ TEST_F(AccessibleWindowTest, TypingIsToldAsTheSpanThatChanged) {
   EXPECT_NE(LineOf(backend_.AccessibleSnapshot(), "Edit1").find(" text=\"\" "), std::string::npos);
 }
 
+// As a GTK entry tells it, so that a screen reader says the selection was
+// deleted rather than unselected.
+TEST_F(AccessibleWindowTest, TypingOverTheSelectedPathIsToldAsTheSelectionReplaced) {
+  const std::size_t mark = Mark();
+  backend_.Type("Edit1", "C");
+  EXPECT_EQ(EventsSince(mark), (std::vector<std::string>{"text Edit1 -0 \"C:\\Kestu\"", "text Edit1 +0 \"C\"",
+                                                         "caret Edit1 1", "selection Edit1 1-1"}));
+}
+
 TEST_F(AccessibleWindowTest, EachProgressStepIsToldAsTheSegmentsItAdds) {
   Answer(mrOk);
   Answer(mrNo);
