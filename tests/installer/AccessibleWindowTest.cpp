@@ -74,6 +74,10 @@ TEST_F(AccessibleWindowTest, TheWindowAtTheStartIsAFrameWithTheEditFocusedAndNam
   const vcl::AccessibleNode* edit = vcl::Application->Accessibility().FindKey("Edit1");
   EXPECT_EQ(edit->Caret, 8u);
   EXPECT_EQ(edit->Anchor, 0u);
+  // Its font in points at the form's own 120 pixels an inch: 15 pixels are 9 points.
+  ASSERT_TRUE(edit->Font.has_value());
+  EXPECT_EQ(edit->Font->Points, 9);
+  EXPECT_TRUE(edit->Font->Bold);
 }
 
 TEST_F(AccessibleWindowTest, TypingIsToldAsTheSpanThatChanged) {
