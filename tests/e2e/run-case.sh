@@ -633,6 +633,24 @@ progress_heard() {
   orca_expect_said -E "the progress's end" "$1" '(^|[^0-9])100([^0-9]|$)'
 }
 
+# Where-am-I (KP_Enter) while the copies hold the window, which reads no
+# input meanwhile: Orca takes the key and answers with the focused Install at
+# once, before the transfer's end; the key never reaches the window (which
+# would press the desktop question's default answer once it reads it).
+where_am_i_during_the_copies() {
+  local mark answered ended
+  mark=$(orca_mark)
+  keys KP_Enter
+  orca_expect_said -w "where-am-I on Install, during the copies" "$mark" "${CONTROL_CAPTION[Button1]}"
+  wait_for "the transfer's end heard" orca_heard -E "$mark" '(^|[^0-9])100([^0-9]|$)'
+  answered=$(orca_said_since "$mark" | grep -nwF -m 1 -- "${CONTROL_CAPTION[Button1]}" | cut -d: -f1)
+  ended=$(orca_said_since "$mark" | grep -nE -m 1 '(^|[^0-9])100([^0-9]|$)' | cut -d: -f1)
+  if [ -n "$answered" ] && [ "$answered" -gt "$ended" ]; then
+    ORCA_MISSED+=("where-am-I answered only after the copies: $(orca_recent "$mark" 6)")
+    echo "MISSED: ${ORCA_MISSED[-1]}" >&2
+  fi
+}
+
 # The control: a GTK window with the setup window's texts, which Orca reads
 # as it should, heard through the same harness. Where it passes and a case
 # of setup fails, the fault is setup's; where it fails, the harness's or
@@ -661,17 +679,18 @@ case_orca_reference_window() {
 }
 
 # The whole installation by the keyboard alone, on a slow medium (each
-# program file takes 0.4 s to open): the window and the proposed path read
+# program file takes 0.6 s to open): the window and the proposed path read
 # at start; each typed letter echoed; Orca's own command (Insert+t, the
 # time) kept by Orca, the path untouched; Install heard; both boxes read
-# with their texts and buttons; the transfer's caption heard, and the
-# transfer under way and at its end; the finished window's texts; where-am-I on OK says OK and presses
+# with their texts and buttons; the transfer's caption heard, where-am-I
+# answered while the copies hold the window, and the transfer under way and
+# at its end; the finished window's texts; where-am-I on OK says OK and presses
 # nothing.
 case_orca_keyboard_install() {
   start_display; start_window_manager; start_session_bus; set_accessibility true
   start_orca
   prepare_medium; start_setup
-  release_holds_after 0.4 open &
+  release_holds_after 0.6 open &
   local mark=0 report
   orca_expect_said "the window's title" $mark "$WINDOW_TITLE"
   orca_expect_said "the group box's caption" $mark "$ENTER_CAPTION"
@@ -698,8 +717,9 @@ case_orca_keyboard_install() {
 
   mark=$(orca_mark)
   keys Return
-  wait_dialog "$CONFIRM_TITLE"
   orca_expect_said "the transfer's caption" "$mark" "$(window_text TRANSFER_CAPTION 'C:\Orca')"
+  where_am_i_during_the_copies
+  wait_dialog "$CONFIRM_TITLE"
   progress_heard "$mark"
   orca_expect_said "the desktop question" "$mark" "$DESKTOP_ICON_QUESTION"
   orca_expect_said -w "the question's default answer" "$mark" Yes

@@ -18,6 +18,7 @@
 #include "platform/vcl/atk/AtkBridgeThread.h"
 #include "platform/vcl/atk/AtkLibraries.h"
 #include "platform/vcl/atk/WakePipe.h"
+#include "platform/vcl/fltk/FltkKeyWatch.h"
 
 // X11's names (None, Bool) clash with the class library's: after its headers.
 #include <FL/x.H>
@@ -154,38 +155,39 @@ class AccessibilityBridge::Host {
   void StopBridge();
   static void RunRequests(FL_SOCKET, void* self);
   static void Announce(void* self);
+  static void WatchShownWindows(void* self);
   static int DispatchEvent(int event, Fl_Window* window);
 
   AccessibleTree& tree_;
   bool activatedOnce_ = false;
   std::shared_ptr<EnabledWatch> watch_;
   std::unique_ptr<AtkBridgeThread> bridge_;
+  std::unique_ptr<KeyWatch> keys_;  // goes before the bridge it offers keys to
 };
 
 namespace {
 
 AccessibilityBridge::Host* host = nullptr;
 
-// The key as the X server sent it: its keysym with the modifiers applied,
-// the state before it, the hardware code and the server's time.
-KeyStroke KeyStrokeOf(int event) {
+// The key FLTK is dispatching, with the UTF-8 it types as FLTK read it.
+KeyStroke KeyStrokeOfDispatched(int event) {
   KeyStroke key;
-  key.Type = event == FL_KEYUP ? KeyStroke::Kind::Release : KeyStroke::Kind::Press;
   if (fl_xevent && (fl_xevent->type == KeyPress || fl_xevent->type == KeyRelease)) {
-    XKeyEvent x = fl_xevent->xkey;
-    char latin1[8];
-    KeySym keysym = NoSymbol;
-    XLookupString(&x, latin1, sizeof latin1, &keysym, nullptr);
-    key.Keysym = static_cast<unsigned>(keysym);
-    key.Modifiers = x.state;
-    key.Keycode = x.keycode;
-    key.Time = static_cast<unsigned>(x.time);
-    if (const char* name = keysym != NoSymbol ? XKeysymToString(keysym) : nullptr) key.KeysymName = name;
+    key = KeyStrokeOf(*fl_xevent);
   } else {
+    key.Type = event == FL_KEYUP ? KeyStroke::Kind::Release : KeyStroke::Kind::Press;
     key.Keysym = static_cast<unsigned>(Fl::event_key());
   }
   if (key.Type == KeyStroke::Kind::Press) key.Text.assign(Fl::event_text(), Fl::event_length());
   return key;
+}
+
+// The program's shown windows, by X id.
+std::vector<unsigned long> ShownWindows() {
+  std::vector<unsigned long> windows;
+  for (Fl_Window* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window->shown()) windows.push_back(fl_xid(window));
+  return windows;
 }
 
 }  // namespace
@@ -270,6 +272,12 @@ void AccessibilityBridge::Host::StartBridge() {
   bridge_ = AtkBridgeThread::Start(tree_);
   if (!bridge_) return;
   Fl::add_fd(bridge_->RequestDescriptor(), FL_READ, RunRequests, this);
+  keys_ = KeyWatch::Start(DisplayString(fl_display),
+                          [bridge = bridge_.get()](const KeyStroke& key) { return bridge->OfferKey(key); });
+  if (keys_) {
+    keys_->Watch(ShownWindows());
+    Fl::add_check(WatchShownWindows, this);
+  }
   Fl::event_dispatch(DispatchEvent);
   Fl::add_timeout(kAnnounceDelay, Announce, this);
 }
@@ -278,9 +286,17 @@ void AccessibilityBridge::Host::StartBridge() {
 void AccessibilityBridge::Host::StopBridge() {
   if (!bridge_) return;
   Fl::remove_timeout(Announce, this);
+  Fl::remove_check(WatchShownWindows, this);
   Fl::remove_fd(bridge_->RequestDescriptor());
   if (Fl::event_dispatch() == DispatchEvent) Fl::event_dispatch(nullptr);
+  keys_.reset();
   bridge_.reset();
+}
+
+// Before each wait: a window shown or gone since (a dialog) changes what is watched.
+void AccessibilityBridge::Host::WatchShownWindows(void* self) {
+  auto* owner = static_cast<Host*>(self);
+  if (owner->keys_) owner->keys_->Watch(ShownWindows());
 }
 
 // A screen reader's requests reach the tree on the loop, which runs them
@@ -291,12 +307,14 @@ void AccessibilityBridge::Host::RunRequests(FL_SOCKET, void* self) {
 }
 
 // Every key goes to the screen readers' listeners before the window: what
-// one takes (its own commands) the window never sees.
+// one takes (its own commands) the window never sees. The key watch has
+// offered it already, as the server sent it, where it watches the window.
 int AccessibilityBridge::Host::DispatchEvent(int event, Fl_Window* window) {
   if ((event == FL_KEYDOWN || event == FL_KEYUP) && host && host->bridge_) {
     bool taken = false;
     try {
-      taken = host->bridge_->OfferKey(KeyStrokeOf(event));
+      const KeyStroke key = KeyStrokeOfDispatched(event);
+      taken = host->keys_ ? host->keys_->Taken(key) : host->bridge_->OfferKey(key);
     } catch (...) {
       DebugNote("a key could not be offered to the screen readers");
     }

@@ -15,6 +15,8 @@ class Fl_Input_;
 class Fl_Widget;
 class Fl_Window;
 
+struct _XDisplay;  // Xlib's Display
+
 namespace vcl::fltk {
 
 // The classic system colours of the window, its text and a button face.
@@ -54,6 +56,9 @@ void ApplyInputStyle(Fl_Input_& input, const TextStyle& style);
 // FLTK's own opening would, but without ending the process where there is
 // none: false then.
 bool OpenXDisplay(const std::string& name);
+// Errors of that connection (one of the program's own, not FLTK's) are not
+// reported; nullptr: none is silenced.
+void SilenceXErrorsOf(::_XDisplay* display);
 
 // Pixels per inch of the desktop, a whole number: its Xft.dpi setting where it
 // has one, else the screen's own resolution; 96 where neither makes sense.

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -209,9 +210,12 @@ FrameKnowledge& KnowledgeOf(FrameKind kind) {
   return kind == FrameKind::Dialog ? dialog : sizeable;
 }
 
+std::atomic<Display*> silencedDisplay{nullptr};
+
 // A failed request (a window gone before its property is read, say) is
 // reported and the program goes on.
 int ReportXError(Display* display, XErrorEvent* error) {
+  if (display == silencedDisplay) return 0;
   char text[128] = {};
   XGetErrorText(display, error->error_code, text, sizeof text);
   std::fprintf(stderr, "%s: X request %d failed: %s (resource 0x%lx)\n", program_invocation_short_name,
@@ -227,8 +231,13 @@ int EndOnLostDisplay(Display*) {
 
 }  // namespace
 
+void SilenceXErrorsOf(Display* display) { silencedDisplay = display; }
+
 bool OpenXDisplay(const std::string& name) {
   if (fl_display) return true;
+  // The screen readers' bridge and its key watch use Xlib from threads of
+  // their own (connections of their own): Xlib before 1.8 needs telling first.
+  XInitThreads();
   // What FLTK's own opening does, which ends the process where it fails:
   // the locale for the input method, and handlers that report an X error
   // rather than end the program on it.
