@@ -785,8 +785,11 @@ case_orca_refused_path() {
 # A window started while the accessibility bus said no screen reader was in
 # use, then the switch turned on and Orca started, as a person does who
 # needs it: the window joins the bus, and Orca reads it as the focus moves.
+# Switched off again, the window leaves the bus. KESTU_ACCESSIBILITY_DEBUG=1
+# has it say each step on standard error.
 case_orca_late_accessibility() {
   start_display; start_window_manager; start_session_bus; set_accessibility false
+  SETUP_ENV=(KESTU_ACCESSIBILITY_DEBUG=1)
   prepare_medium; start_setup
   release_holds_after 0 &
   expect_ready_window 'C:\Kestu'
@@ -800,9 +803,16 @@ case_orca_late_accessibility() {
   keys shift+Tab
   orca_expect_said "the group box's caption" "$mark" "$ENTER_CAPTION"
   orca_expect_said "the proposed directory" "$mark" 'C:\Kestu'
+  orca_expect_all_heard
+  # Switched off again, the window leaves the bus; the debug switch told each step.
+  set_accessibility false
+  wait_for "the bridge to stop" grep -q "the AT-SPI bridge stopped" "$CASE_DIR/setup.log"
+  ! accessible_applications | grep -qxF "$EXCEPTION_TITLE" || fail "setup stayed on the accessibility bus"
+  [ "$(grep -oE 'is not enabled|was enabled|bridge started|was disabled|bridge stopped' "$CASE_DIR/setup.log" | paste -sd,)" = \
+    "is not enabled,was enabled,bridge started,was disabled,bridge stopped" ] ||
+    fail "KESTU_ACCESSIBILITY_DEBUG=1 told: $(paste -sd'|' "$CASE_DIR/setup.log")"
   keys Tab Tab space
   expect_exit_code 0
-  orca_expect_all_heard
 }
 
 # A fault of the list itself, where no case folder is there to fail into.
