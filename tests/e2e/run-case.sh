@@ -55,6 +55,7 @@ CASES=(
   "screen_reader_dead_bus"
   "orca_reference_window"
   "orca_keyboard_install"
+  "orca_keyboard_install_fast"
   "orca_refused_path"
   "orca_late_accessibility"
 )
@@ -686,11 +687,19 @@ case_orca_reference_window() {
 # answered while the copies hold the window, and the transfer under way and
 # at its end; the finished window's texts; where-am-I on OK says OK and presses
 # nothing.
-case_orca_keyboard_install() {
+case_orca_keyboard_install() { orca_keyboard_install slow; }
+
+# The same on a medium that keeps no one waiting: the copies are over at
+# once, and what was heard of them is the caption and the transfer's end.
+case_orca_keyboard_install_fast() { orca_keyboard_install fast; }
+
+#   orca_keyboard_install slow|fast
+orca_keyboard_install() {
+  local medium=$1
   start_display; start_window_manager; start_session_bus; set_accessibility true
   start_orca
   prepare_medium; start_setup
-  release_holds_after 0.6 open &
+  if [ "$medium" = slow ]; then release_holds_after 0.6 open & else release_holds_after 0 & fi
   local mark=0 report
   orca_expect_said "the window's title" $mark "$WINDOW_TITLE"
   orca_expect_said "the group box's caption" $mark "$ENTER_CAPTION"
@@ -718,9 +727,13 @@ case_orca_keyboard_install() {
   mark=$(orca_mark)
   keys Return
   orca_expect_said "the transfer's caption" "$mark" "$(window_text TRANSFER_CAPTION 'C:\Orca')"
-  where_am_i_during_the_copies
+  [ "$medium" = fast ] || where_am_i_during_the_copies
   wait_dialog "$CONFIRM_TITLE"
-  progress_heard "$mark"
+  if [ "$medium" = fast ]; then
+    orca_expect_said -E "the progress's end" "$mark" '(^|[^0-9])100([^0-9]|$)'
+  else
+    progress_heard "$mark"
+  fi
   orca_expect_said "the desktop question" "$mark" "$DESKTOP_ICON_QUESTION"
   orca_expect_said -w "the question's default answer" "$mark" Yes
   mark=$(orca_mark)
