@@ -136,7 +136,15 @@ void WatchEnabled(std::shared_ptr<EnabledWatch> watch, std::string address) {
   glib.g_main_context_unref(context);
 }
 
+// NO_AT_BRIDGE=1, as GTK's programs honour it.
+bool NoBridgeAsked() {
+  const char* off = std::getenv("NO_AT_BRIDGE");
+  return off && std::string_view(off) == "1";
+}
+
 }  // namespace
+
+bool AccessibilityMayStart() { return !NoBridgeAsked() && !SessionBusAddress().empty(); }
 
 // ---------------------------------------------------------------------------
 // The host: when the bridge runs, and FLTK's loop driving it
@@ -222,7 +230,7 @@ void AccessibilityBridge::Host::OnEvent(const AccessibleEvent& event) {
 }
 
 void AccessibilityBridge::Host::BeginWatching() {
-  if (const char* off = std::getenv("NO_AT_BRIDGE"); off && std::string_view(off) == "1") {
+  if (NoBridgeAsked()) {
     DebugNote("NO_AT_BRIDGE=1: no bridge");
     return;
   }

@@ -19,6 +19,11 @@ class AccessibleTree;
 
 namespace vcl::fltk {
 
+// Whether a bridge could ever start in this process: a session bus is
+// known and NO_AT_BRIDGE=1 is not set. Only then do threads of the
+// bridge's use Xlib, which must be told so before its first call.
+bool AccessibilityMayStart();
+
 class AccessibilityBridge {
  public:
   explicit AccessibilityBridge(AccessibleTree& tree);

@@ -21,6 +21,7 @@
 #include <FL/x.H>
 #include <X11/Xatom.h>
 
+#include "platform/vcl/fltk/FltkAccessibility.h"
 #include "platform/vcl/fltk/FltkStyle.h"
 
 namespace vcl::fltk {
@@ -236,8 +237,9 @@ void SilenceXErrorsOf(Display* display) { silencedDisplay = display; }
 bool OpenXDisplay(const std::string& name) {
   if (fl_display) return true;
   // The screen readers' bridge and its key watch use Xlib from threads of
-  // their own (connections of their own): Xlib before 1.8 needs telling first.
-  XInitThreads();
+  // their own (connections of their own): Xlib before 1.8 needs telling
+  // first. Where no bridge can start, that costs nothing.
+  if (AccessibilityMayStart()) XInitThreads();
   // What FLTK's own opening does, which ends the process where it fails:
   // the locale for the input method, and handlers that report an X error
   // rather than end the program on it.
