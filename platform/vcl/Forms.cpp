@@ -1,8 +1,8 @@
 #include "platform/vcl/Forms.h"
 
 #include <array>
-#include <utility>
 #include <new>
+#include <utility>
 
 #include "platform/vcl/Resources.h"
 #include "platform/vcl/SystemBeeps.h"

@@ -75,7 +75,9 @@ class HeadlessBackend : public Backend {
   // The user's actions, through the same event path as a real window. A form
   // that is shown becomes active, and the first control in tab order that can
   // take it gets the focus; a click or typing focuses its control first, as
-  // a pointer press does.
+  // a pointer press does. An edit that selects itself on the focus
+  // (AutoSelect) selects its whole text as it takes it; typing leaves the
+  // caret after what was typed. Both are reported as the edit's selection.
   void Click(const std::string& buttonName);  // ignored, and recorded, unless visible and enabled
   void Type(const std::string& editName, const std::string& text);  // replaces the text; ignored when read-only
   void Focus(const std::string& controlName);  // as Tab or a press would move it
