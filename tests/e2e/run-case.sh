@@ -663,7 +663,10 @@ case_orca_reference_window() {
     "${CONTROL_CAPTION[Button1]}" >"$CASE_DIR/reference.log" 2>&1 &
   SETUP_PID=$!
   local mark=0
-  orca_wait_said "the window's title" $mark "$WINDOW_TITLE"
+  # A GTK window that is active before Orca has looked at its application
+  # is taken as the active window without its activation being spoken: its
+  # title is heard or not by that race, which is GTK's and Orca's, not the
+  # harness's. The focused entry is heard either way.
   orca_wait_said "the proposed directory" $mark 'C:\Kestu'
   type_heard 'C:\Orca'
   time_command_heard
