@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +20,6 @@
 
 // X11's names (None, Bool) clash with the class library's: after its headers.
 #include <FL/x.H>
-#include <X11/Xutil.h>
 
 namespace vcl::fltk {
 namespace {
@@ -341,6 +338,5 @@ void AccessibilityBridge::Host::Announce(void* self) {
 AccessibilityBridge::AccessibilityBridge(AccessibleTree& tree) : host_(std::make_unique<Host>(tree)) {}
 
 AccessibilityBridge::~AccessibilityBridge() = default;
-
 
 }  // namespace vcl::fltk
