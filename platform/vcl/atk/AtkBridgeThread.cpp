@@ -183,6 +183,11 @@ bool AtkBridgeThread::OfferKey(const KeyStroke& key) {
   return answer->Taken;
 }
 
+bool AtkBridgeThread::Ended() const {
+  std::lock_guard<std::mutex> lock(shared_->Mutex);
+  return shared_->Now == Shared::Stage::Ended;
+}
+
 int AtkBridgeThread::RequestDescriptor() const { return shared_->RequestsWaiting.ReadEnd(); }
 
 void AtkBridgeThread::RunRequests(AccessibleTree& tree) {

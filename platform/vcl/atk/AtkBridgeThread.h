@@ -32,6 +32,8 @@ class AtkBridgeThread {
   // The key offered to the screen readers' listeners first, waiting for
   // their answer a bounded time; true where one of them took it.
   bool OfferKey(const KeyStroke& key);
+  // The bridge did not start, or stopped: the host may let the thread go.
+  bool Ended() const;
   // Readable when a screen reader's request waits; RunRequests then hands
   // them to the tree, which runs them on its loop.
   int RequestDescriptor() const;

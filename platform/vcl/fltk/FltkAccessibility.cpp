@@ -160,7 +160,7 @@ class AccessibilityBridge::Host {
   void StopBridge();
   static void RunRequests(FL_SOCKET, void* self);
   static void Announce(void* self);
-  static void WatchShownWindows(void* self);
+  static void BeforeWait(void* self);
   static int DispatchEvent(int event, Fl_Window* window);
 
   AccessibleTree& tree_;
@@ -279,10 +279,8 @@ void AccessibilityBridge::Host::StartBridge() {
   Fl::add_fd(bridge_->RequestDescriptor(), FL_READ, RunRequests, this);
   keys_ = KeyWatch::Start(DisplayString(fl_display),
                           [bridge = bridge_.get()](const KeyStroke& key) { return bridge->OfferKey(key); });
-  if (keys_) {
-    keys_->Watch(ShownWindows());
-    Fl::add_check(WatchShownWindows, this);
-  }
+  if (keys_) keys_->Watch(ShownWindows());
+  Fl::add_check(BeforeWait, this);
   Fl::event_dispatch(DispatchEvent);
   Fl::add_timeout(kAnnounceDelay, Announce, this);
 }
@@ -291,16 +289,22 @@ void AccessibilityBridge::Host::StartBridge() {
 void AccessibilityBridge::Host::StopBridge() {
   if (!bridge_) return;
   Fl::remove_timeout(Announce, this);
-  Fl::remove_check(WatchShownWindows, this);
+  Fl::remove_check(BeforeWait, this);
   Fl::remove_fd(bridge_->RequestDescriptor());
   if (Fl::event_dispatch() == DispatchEvent) Fl::event_dispatch(nullptr);
   keys_.reset();
   bridge_.reset();
 }
 
-// Before each wait: a window shown or gone since (a dialog) changes what is watched.
-void AccessibilityBridge::Host::WatchShownWindows(void* self) {
+// Before each wait: a bridge that could not start (a library missing) is
+// let go with all it took; a window shown or gone since (a dialog) changes
+// what the key watch watches.
+void AccessibilityBridge::Host::BeforeWait(void* self) {
   auto* owner = static_cast<Host*>(self);
+  if (owner->bridge_ && owner->bridge_->Ended()) {
+    owner->StopBridge();
+    return;
+  }
   if (owner->keys_) owner->keys_->Watch(ShownWindows());
 }
 
