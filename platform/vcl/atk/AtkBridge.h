@@ -7,11 +7,9 @@
 // bridge a process.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
-#include <vector>
-
-#include <functional>
 
 #include "platform/vcl/Accessibility.h"
 #include "platform/vcl/atk/AccessibleMirror.h"
