@@ -78,11 +78,27 @@ std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\
 
 AccessibleTree::AccessibleTree() { Add(kNoAccessible, AccessibleRole::Application, "Application"); }
 
-AccessibleId AccessibleTree::ActiveWindow() const {
-  for (AccessibleId window : Find(Root())->Children)
-    if (Find(window)->States.Has(AccessibleState::Active)) return window;
+bool ShowingAmong(const std::map<AccessibleId, AccessibleNode>& nodes, AccessibleId id) {
+  auto find = [&](AccessibleId at) -> const AccessibleNode* {
+    auto found = nodes.find(at);
+    return found == nodes.end() ? nullptr : &found->second;
+  };
+  for (const AccessibleNode* node = find(id); node && node->Role != AccessibleRole::Application;
+       node = find(node->Parent))
+    if (!node->States.Has(AccessibleState::Visible)) return false;
+  return find(id) != nullptr;
+}
+
+AccessibleId ActiveWindowAmong(const std::map<AccessibleId, AccessibleNode>& nodes, AccessibleId root) {
+  auto top = nodes.find(root);
+  if (top == nodes.end()) return kNoAccessible;
+  for (AccessibleId window : top->second.Children)
+    if (auto found = nodes.find(window); found != nodes.end() && found->second.States.Has(AccessibleState::Active))
+      return window;
   return kNoAccessible;
 }
+
+AccessibleId AccessibleTree::ActiveWindow() const { return ActiveWindowAmong(nodes_, Root()); }
 
 const AccessibleNode* AccessibleTree::Find(AccessibleId id) const {
   auto found = nodes_.find(id);
@@ -107,12 +123,7 @@ std::optional<Bounds> AccessibleTree::ScreenBounds(AccessibleId id) const {
   return node->PlacedBounds;
 }
 
-bool AccessibleTree::Showing(AccessibleId id) const {
-  for (const AccessibleNode* node = Find(id); node && node->Role != AccessibleRole::Application;
-       node = Find(node->Parent))
-    if (!node->States.Has(AccessibleState::Visible)) return false;
-  return Find(id) != nullptr;
-}
+bool AccessibleTree::Showing(AccessibleId id) const { return ShowingAmong(nodes_, id); }
 
 AccessibleId AccessibleTree::WindowOf(AccessibleId id) const {
   for (const AccessibleNode* node = Find(id); node; node = Find(node->Parent))
@@ -214,32 +225,22 @@ void AccessibleTree::Relabel(AccessibleId label) {
 // went, then what came, so that a screen reader hears only what is new (the
 // bar's latest segments, not the whole bar again).
 void AccessibleTree::SetText(AccessibleId id, const std::string& ansi) {
-  AccessibleNode* node = Node(id);
+  const AccessibleNode* node = Find(id);
   if (!node || node->AnsiText == ansi) return;
-  const std::string old = std::exchange(node->AnsiText, ansi);
-  node->Text = Utf8FromAnsi(ansi);
-
+  const std::string& old = node->AnsiText;
   std::size_t prefix = 0;
   while (prefix < old.size() && prefix < ansi.size() && old[prefix] == ansi[prefix]) ++prefix;
   std::size_t suffix = 0;
   while (suffix < old.size() - prefix && suffix < ansi.size() - prefix &&
          old[old.size() - 1 - suffix] == ansi[ansi.size() - 1 - suffix])
     ++suffix;
-  const std::size_t removed = old.size() - prefix - suffix;
-  const std::size_t inserted = ansi.size() - prefix - suffix;
-  if (removed > 0)
-    Emit({.Kind = AccessibleEventKind::TextRemoved, .Node = id, .Position = prefix, .Length = removed,
-          .Text = Utf8FromAnsi(std::string_view(old).substr(prefix, removed))});
-  if (inserted > 0)
-    Emit({.Kind = AccessibleEventKind::TextInserted, .Node = id, .Position = prefix, .Length = inserted,
-          .Text = Utf8FromAnsi(std::string_view(ansi).substr(prefix, inserted))});
-  if (node->Role == AccessibleRole::Label) SetName(id, ansi);
+  ChangeText(id, ansi, prefix, old.size() - suffix);
   // A caret past a shorter text is at its end, until the control tells where it went.
   if (node->Caret > ansi.size() || node->Anchor > ansi.size()) SetCaret(id, node->Caret, node->Anchor);
 }
 
 void AccessibleTree::ReplaceText(AccessibleId id, std::size_t start, std::size_t end, const std::string& ansi) {
-  AccessibleNode* node = Node(id);
+  const AccessibleNode* node = Find(id);
   if (!node) return;
   const std::string& old = node->AnsiText;
   const std::size_t tail = old.size() - std::min(end, old.size());
@@ -249,18 +250,26 @@ void AccessibleTree::ReplaceText(AccessibleId id, std::size_t start, std::size_t
     SetText(id, ansi);
     return;
   }
-  const std::string removed = old.substr(start, end - start);
-  const std::string inserted = ansi.substr(start, ansi.size() - start - tail);
-  node->AnsiText = ansi;
-  node->Text = Utf8FromAnsi(ansi);
-  if (!removed.empty())
-    Emit({.Kind = AccessibleEventKind::TextRemoved, .Node = id, .Position = start, .Length = removed.size(),
-          .Text = Utf8FromAnsi(removed)});
-  if (!inserted.empty())
-    Emit({.Kind = AccessibleEventKind::TextInserted, .Node = id, .Position = start, .Length = inserted.size(),
-          .Text = Utf8FromAnsi(inserted)});
+  ChangeText(id, ansi, start, end);
   // The caret follows what was typed; the control tells the same.
-  SetCaret(id, start + inserted.size(), start + inserted.size());
+  const std::size_t caret = ansi.size() - tail;
+  SetCaret(id, caret, caret);
+}
+
+// What went ([start, oldEnd) of the old text), then what came in its place.
+void AccessibleTree::ChangeText(AccessibleId id, const std::string& ansi, std::size_t start, std::size_t oldEnd) {
+  AccessibleNode* node = Node(id);
+  const std::string old = std::exchange(node->AnsiText, ansi);
+  node->Text = Utf8FromAnsi(ansi);
+  const std::size_t removed = oldEnd - start;
+  const std::size_t inserted = ansi.size() - (old.size() - oldEnd) - start;
+  if (removed > 0)
+    Emit({.Kind = AccessibleEventKind::TextRemoved, .Node = id, .Position = start, .Length = removed,
+          .Text = Utf8FromAnsi(std::string_view(old).substr(start, removed))});
+  if (inserted > 0)
+    Emit({.Kind = AccessibleEventKind::TextInserted, .Node = id, .Position = start, .Length = inserted,
+          .Text = Utf8FromAnsi(std::string_view(ansi).substr(start, inserted))});
+  if (node->Role == AccessibleRole::Label) SetName(id, ansi);
 }
 
 void AccessibleTree::SetState(AccessibleId id, AccessibleState state, bool now) {
@@ -437,13 +446,17 @@ bool AccessibleTree::Reachable(AccessibleId id, std::string& why) const {
   return true;
 }
 
+void AccessibleTree::NoteIgnored(std::string_view what, AccessibleId id, const std::string& why) {
+  ignored_.push_back(std::string(what) + " " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+}
+
 bool AccessibleTree::RequestAction(AccessibleId id) {
   if (!actions_.count(id)) return false;
   requests_.Post([this, id] {
     std::string why;
     auto action = actions_.find(id);
     if (!Reachable(id, why) || action == actions_.end()) {
-      ignored_.push_back("click " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+      NoteIgnored("click", id, why);
       return;
     }
     std::function<void()> run = action->second;
@@ -460,7 +473,7 @@ bool AccessibleTree::RequestTextChange(AccessibleId id, std::string what,
     if (Reachable(id, why) && !Find(id)->States.Has(AccessibleState::Editable)) why = Find(id)->Key + " is read-only";
     auto handler = textHandlers_.find(id);
     if (!why.empty() || handler == textHandlers_.end()) {
-      ignored_.push_back(what + " " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+      NoteIgnored(what, id, why);
       return;
     }
     std::function<void(const std::string&)> run = handler->second;
@@ -493,7 +506,7 @@ bool AccessibleTree::RequestSelection(AccessibleId id, std::size_t caret, std::s
     std::string why;
     auto handler = selectionHandlers_.find(id);
     if (!Reachable(id, why) || handler == selectionHandlers_.end()) {
-      ignored_.push_back("select " + (why == "gone" ? std::to_string(id) : Find(id)->Key) + ": " + why);
+      NoteIgnored("select", id, why);
       return;
     }
     std::function<void(std::size_t, std::size_t)> run = handler->second;

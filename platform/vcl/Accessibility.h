@@ -6,8 +6,9 @@
 // a text count characters, which are the 1252 bytes.
 //
 // A backend that exposes it to assistive technologies listens to its events
-// and reads it at any time, a repaint included; what a screen reader asks to
-// change (press a button, set a text) is only queued here and runs when the
+// and reads it, or a copy of it (Nodes) made with each event for a thread of
+// its own; what a screen reader asks to change (press a button, set a text,
+// select) is only queued here, on the tree's thread, and runs when the
 // backend's message loop calls AccessibleRequests::RunPending.
 #pragma once
 
@@ -114,10 +115,16 @@ struct AccessibleEvent {
   bool Now = false;
 };
 
-// Changes a screen reader asked for. They are queued wherever they arrive (a
-// repaint that answers the bus included) and run, in order, only when a
-// message loop calls RunPending: never inside a repaint, never inside the
-// handler that is running.
+// The tree's rules over any copy of its objects (the tree's own, or one a
+// screen readers' thread reads): visible with every ancestor up to its
+// window; the active window under the root.
+bool ShowingAmong(const std::map<AccessibleId, AccessibleNode>& nodes, AccessibleId id);
+AccessibleId ActiveWindowAmong(const std::map<AccessibleId, AccessibleNode>& nodes, AccessibleId root);
+
+// Changes a screen reader asked for. They are queued as they reach the
+// tree's thread (between two waits of a loop, a dialog's included) and run,
+// in order, only when a message loop calls RunPending: never inside a
+// repaint, never inside the handler that is running.
 class AccessibleRequests {
  public:
   using Request = std::function<void()>;
@@ -225,7 +232,9 @@ class AccessibleTree {
   void Emit(AccessibleEvent event);
   void Relabel(AccessibleId label);
   void Forget(AccessibleId id);
+  void ChangeText(AccessibleId id, const std::string& ansi, std::size_t start, std::size_t oldEnd);
   bool Reachable(AccessibleId id, std::string& why) const;
+  void NoteIgnored(std::string_view what, AccessibleId id, const std::string& why);
   // Posts a change of an entry's text computed from its text when it runs.
   bool RequestTextChange(AccessibleId id, std::string what, std::function<std::string(const std::string&)> change);
   AccessibleId WindowOf(AccessibleId id) const;

@@ -19,12 +19,7 @@ const AccessibleNode* AccessibleMirror::Find(AccessibleId id) const {
   return found == Nodes.end() ? nullptr : &found->second;
 }
 
-bool AccessibleMirror::Showing(AccessibleId id) const {
-  for (const AccessibleNode* node = Find(id); node && node->Role != AccessibleRole::Application;
-       node = Find(node->Parent))
-    if (!node->States.Has(AccessibleState::Visible)) return false;
-  return Find(id) != nullptr;
-}
+bool AccessibleMirror::Showing(AccessibleId id) const { return ShowingAmong(Nodes, id); }
 
 std::optional<Bounds> AccessibleMirror::BoundsOf(AccessibleId id) const {
   auto found = ScreenBounds.find(id);
@@ -32,12 +27,6 @@ std::optional<Bounds> AccessibleMirror::BoundsOf(AccessibleId id) const {
   return found->second;
 }
 
-AccessibleId AccessibleMirror::ActiveWindow() const {
-  const AccessibleNode* root = Find(Root);
-  if (!root) return kNoAccessible;
-  for (AccessibleId window : root->Children)
-    if (const AccessibleNode* node = Find(window); node && node->States.Has(AccessibleState::Active)) return window;
-  return kNoAccessible;
-}
+AccessibleId AccessibleMirror::ActiveWindow() const { return ActiveWindowAmong(Nodes, Root); }
 
 }  // namespace vcl::atk
